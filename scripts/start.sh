@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Skyvane and starts it: the hidden background copy unless one
+# already runs from the build folder, then a second copy, which shows the settings window.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+cmake -S . -B build
+cmake --build build -j"$(nproc)"
+
+program=$(realpath build/skyvane)
+running=false
+for exe in /proc/[0-9]*/exe; do
+    [[ $(readlink "$exe" 2>/dev/null) == "$program" ]] && running=true && break
+done
+if ! $running; then
+    setsid -f "$program" >/dev/null 2>&1 </dev/null
+    sleep 1 # let it register as the background copy before the settings copy asks
+fi
+exec "$program"

@@ -1,0 +1,138 @@
+# Sourced by every real-window test. Starts a private X server, gives each case its own copy of
+# the program in a fresh folder, and stops everything it started when the script ends.
+set -euo pipefail
+
+: "${SKYVANE:?set SKYVANE to the built program}"
+FAKETIME_LIB=$(dpkg -L libfaketime 2>/dev/null | grep '/libfaketime.so.1$' | head -n 1 || true)
+
+work=$(mktemp -d)
+started=()
+
+cleanup() {
+    local pid
+    for pid in "${started[@]}"; do
+        kill -9 "$pid" 2>/dev/null || true
+    done
+    for pid in "${started[@]}"; do
+        wait "$pid" 2>/dev/null || true
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    if [[ -n ${DISPLAY:-} ]] && command -v import >/dev/null; then
+        local shot=${TMPDIR:-/tmp}/skyvane-e2e-$(basename "$0" .sh)-$$.png
+        import -window root "$shot" 2>/dev/null && echo "screen at failure: $shot" >&2
+    fi
+    exit 1
+}
+
+# Starts Xvfb on a free display and exports DISPLAY.
+start_x() {
+    local displayfile=$work/display
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$displayfile" >/dev/null 2>&1 &
+    started+=($!)
+    local i
+    for i in $(seq 100); do
+        [[ -s $displayfile ]] && break
+        sleep 0.1
+    done
+    [[ -s $displayfile ]] || fail "Xvfb did not start"
+    export DISPLAY=":$(cat "$displayfile")"
+    export XDG_RUNTIME_DIR=$work/runtime
+    mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+    unset QT_QPA_PLATFORM
+}
+
+# Makes a folder holding a fresh copy of the program; prints its path.
+new_folder() {
+    local folder=$work/${1:-app}
+    mkdir -p "$folder"
+    cp "$SKYVANE" "$folder/skyvane"
+    echo "$folder"
+}
+
+# launch FOLDER [fast]: starts the copy in FOLDER, with the clock a hundred times faster when
+# asked; the PID is the program's own. Sets LAUNCHED.
+launch() {
+    local folder=$1 speed=${2:-}
+    if [[ $speed == fast ]]; then
+        [[ -n $FAKETIME_LIB ]] || fail "libfaketime is not installed"
+        (cd "$folder" && exec env LD_PRELOAD="$FAKETIME_LIB" FAKETIME='+0 x100' ./skyvane) &
+    else
+        (cd "$folder" && exec ./skyvane) &
+    fi
+    LAUNCHED=$!
+    started+=("$LAUNCHED")
+}
+
+# Visible windows of PID whose title matches the pattern; prints their ids.
+windows_of() {
+    local pid=$1 pattern=$2 w
+    for w in $(xdotool search --onlyvisible --name "$pattern" 2>/dev/null); do
+        [[ $(xdotool getwindowpid "$w" 2>/dev/null) == "$pid" ]] && echo "$w"
+    done
+    return 0
+}
+
+# wait_window PID PATTERN [SECONDS]: waits for a visible window of PID; sets WINDOW.
+wait_window() {
+    local pid=$1 pattern=$2 seconds=${3:-10} i
+    for i in $(seq $((seconds * 10))); do
+        WINDOW=$(windows_of "$pid" "$pattern" | head -n 1)
+        [[ -n $WINDOW ]] && return 0
+        alive "$pid" || fail "process $pid ended while a window '$pattern' was expected"
+        sleep 0.1
+    done
+    fail "no window '$pattern' of process $pid within ${seconds}s"
+}
+
+# wait_no_window PID PATTERN [SECONDS]: waits until PID shows no such window.
+wait_no_window() {
+    local pid=$1 pattern=$2 seconds=${3:-10} i
+    for i in $(seq $((seconds * 10))); do
+        [[ -z $(windows_of "$pid" "$pattern") ]] && return 0
+        sleep 0.1
+    done
+    fail "window '$pattern' of process $pid still there after ${seconds}s"
+}
+
+alive() {
+    kill -0 "$1" 2>/dev/null && [[ $(awk '{print $3}' "/proc/$1/stat" 2>/dev/null) != Z ]]
+}
+
+# wait_exit PID [SECONDS]: waits for PID to end.
+wait_exit() {
+    local pid=$1 seconds=${2:-10} i
+    for i in $(seq $((seconds * 10))); do
+        alive "$pid" || return 0
+        sleep 0.1
+    done
+    fail "process $pid still running after ${seconds}s"
+}
+
+# wait_for SECONDS DESCRIPTION COMMAND...: polls COMMAND until it succeeds.
+wait_for() {
+    local seconds=$1 what=$2 i
+    shift 2
+    for i in $(seq $((seconds * 10))); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    fail "$what: not seen within ${seconds}s"
+}
+
+# Sends keys to a window as real input.
+keys() {
+    local w=$1
+    shift
+    xdotool windowfocus --sync "$w"
+    xdotool key --clearmodifiers "$@"
+}
+
+kill_now() {
+    kill -9 "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+}

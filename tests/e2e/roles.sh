@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The first copy in a folder stays hidden and creates an empty settings file; a copy started
+# while any other copy of that folder lives shows the settings window.
+source "$(dirname "$0")/lib.sh"
+start_x
+app=$(new_folder)
+title='^Skyvane v1.0$'
+
+launch "$app"
+background=$LAUNCHED
+wait_for 10 "skyvane.ini created by the first copy" test -e "$app/skyvane.ini"
+[[ ! -s $app/skyvane.ini ]] || fail "skyvane.ini should be empty, holds $(wc -c <"$app/skyvane.ini") bytes"
+sleep 1
+[[ -z $(windows_of "$background" "$title") ]] || fail "the first copy shows a window"
+alive "$background" || fail "the first copy ended"
+
+launch "$app"
+settings=$LAUNCHED
+wait_window "$settings" "$title"
+
+# Nothing a killed copy leaves behind counts: the next copy is the background one again.
+kill_now "$background"
+kill_now "$settings"
+launch "$app"
+background=$LAUNCHED
+sleep 1.5
+alive "$background" || fail "the copy started after the kills ended"
+[[ -z $(windows_of "$background" "$title") ]] || fail "the copy started after the kills shows a window"
+
+# While only a settings copy lives, a new copy is another settings copy.
+launch "$app"
+settings=$LAUNCHED
+wait_window "$settings" "$title"
+kill_now "$background"
+launch "$app"
+wait_window "$LAUNCHED" "$title"
+echo "roles: ok"

@@ -1,0 +1,147 @@
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+// Copies of the probe, each a real process that answers the previous-instance question for a
+// program folder and then holds its registration until told to go or killed.
+class InstanceQuery : public ::testing::Test {
+protected:
+    QTemporaryDir runtime; // stands in for the user's private runtime folder
+    QTemporaryDir folders;
+    std::vector<std::unique_ptr<QProcess>> copies;
+
+    void TearDown() override
+    {
+        for (auto& copy : copies) {
+            copy->kill();
+            copy->waitForFinished();
+        }
+    }
+
+    QString folder(const char* name)
+    {
+        QDir(folders.path()).mkpath(name);
+        return folders.filePath(name);
+    }
+
+    QProcess* launch(const QString& programFolder)
+    {
+        auto copy = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", runtime.path());
+        copy->setProcessEnvironment(env);
+        copy->start(QStringLiteral(INSTANCE_PROBE), {programFolder});
+        copies.push_back(std::move(copy));
+        return copies.back().get();
+    }
+
+    static QString answerOf(QProcess* copy)
+    {
+        if (!copy->canReadLine() && !copy->waitForReadyRead(10000))
+            return QStringLiteral("(no answer)");
+        return QString::fromLocal8Bit(copy->readLine()).trimmed();
+    }
+
+    QString start(const QString& programFolder) { return answerOf(launch(programFolder)); }
+
+    static void kill(QProcess* copy)
+    {
+        copy->kill();
+        copy->waitForFinished();
+    }
+};
+
+TEST_F(InstanceQuery, EveryLiveCopyOfTheSameFolderCounts)
+{
+    const QString here = folder("here");
+    QProcess* background = launch(here);
+    ASSERT_EQ(answerOf(background), "first");
+    QProcess* settings = launch(here);
+    ASSERT_EQ(answerOf(settings), "previous");
+
+    // With the background copy gone, the settings copy alone still counts.
+    kill(background);
+    EXPECT_EQ(start(here), "previous");
+}
+
+TEST_F(InstanceQuery, CopiesOfAnotherFolderNeverCount)
+{
+    ASSERT_EQ(start(folder("one")), "first");
+    EXPECT_EQ(start(folder("two")), "first");
+}
+
+TEST_F(InstanceQuery, KilledCopiesLeaveNothingThatCounts)
+{
+    const QString here = folder("here");
+    QProcess* a = launch(here);
+    ASSERT_EQ(answerOf(a), "first");
+    QProcess* b = launch(here);
+    ASSERT_EQ(answerOf(b), "previous");
+    kill(a);
+    kill(b);
+    EXPECT_EQ(start(here), "first");
+}
+
+TEST_F(InstanceQuery, CopyThatEndsNormallyDeregisters)
+{
+    const QString here = folder("here");
+    QProcess* a = launch(here);
+    ASSERT_EQ(answerOf(a), "first");
+    a->closeWriteChannel();
+    ASSERT_TRUE(a->waitForFinished());
+    EXPECT_EQ(start(here), "first");
+}
+
+TEST_F(InstanceQuery, OfCopiesStartedTogetherExactlyOneIsFirst)
+{
+    const QString here = folder("here");
+    std::vector<QProcess*> started;
+    for (int i = 0; i < 12; ++i)
+        started.push_back(launch(here));
+    int first = 0;
+    for (QProcess* copy : started) {
+        const QString answer = answerOf(copy);
+        ASSERT_TRUE(answer == "first" || answer == "previous") << answer.toStdString();
+        first += answer == "first" ? 1 : 0;
+    }
+    EXPECT_EQ(first, 1);
+}
+
+// Another user's copies live under that user's own runtime folder, and ours under ours: a copy
+// of theirs in the same program folder neither counts for us nor sees ours.
+TEST_F(InstanceQuery, CopiesOfAnotherUserNeverCount)
+{
+    if (geteuid() != 0 || QStandardPaths::findExecutable("runuser").isEmpty())
+        GTEST_SKIP() << "needs root and runuser to run a copy as another user";
+    QTemporaryDir shared;
+    ASSERT_TRUE(QFile::setPermissions(shared.path(), QFileDevice::Permissions(0x7755)));
+    const QString probe = shared.filePath("instance_probe");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(INSTANCE_PROBE), probe));
+    const QString here = shared.path();
+
+    const auto startTheirs = [&] {
+        auto theirs = std::make_unique<QProcess>();
+        QProcessEnvironment env;
+        env.insert("PATH", qEnvironmentVariable("PATH"));
+        theirs->setProcessEnvironment(env); // no XDG_RUNTIME_DIR: Qt makes nobody's own
+        theirs->start("runuser", {"-u", "nobody", "--", probe, here});
+        copies.push_back(std::move(theirs));
+        return answerOf(copies.back().get());
+    };
+    ASSERT_EQ(startTheirs(), "first");
+    EXPECT_EQ(start(here), "first");
+    EXPECT_EQ(startTheirs(), "previous");
+}
+
+} // namespace
