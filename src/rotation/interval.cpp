@@ -75,7 +75,13 @@ double intervalValue(const QString& text)
 
 bool countTick(qint16& tickcount, const QString& intervalText)
 {
-    tickcount = tickcount == std::numeric_limits<qint16>::max() ? qint16(0) : qint16(tickcount + 1);
+    if (tickcount == std::numeric_limits<qint16>::max()) {
+        // Back to 0 instead of overflowing. No interval is ever due at 0 ticks, or texts that
+        // read as 0 ("", "abc", "0") would update once every 32768 minutes.
+        tickcount = 0;
+        return false;
+    }
+    ++tickcount;
     if (static_cast<double>(tickcount) != intervalValue(intervalText))
         return false;
     tickcount = 0;

@@ -11,7 +11,8 @@ namespace skyvane::rotation {
 double intervalValue(const QString& text);
 
 // One tick of the minute counter. Returns true when the update is due, and then the counter is
-// back at 0. The counter wraps to 0 instead of passing the largest value it can hold.
+// back at 0. The counter wraps to 0 instead of passing the largest value it can hold; that
+// tick is never due.
 bool countTick(qint16& tickcount, const QString& intervalText);
 
 } // namespace skyvane::rotation

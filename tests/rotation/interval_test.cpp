@@ -1,0 +1,94 @@
+#include "rotation/interval.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+using skyvane::rotation::countTick;
+using skyvane::rotation::intervalValue;
+
+namespace {
+
+struct ConversionCase {
+    const char* text;
+    double value;
+    friend void PrintTo(const ConversionCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+};
+
+class Conversion : public ::testing::TestWithParam<ConversionCase> {};
+
+TEST_P(Conversion, TakesTheLongestLeadingNumber)
+{
+    EXPECT_EQ(intervalValue(QString::fromUtf8(GetParam().text)), GetParam().value);
+}
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Conversion,
+    ::testing::Values(ConversionCase{"10", 10}, ConversionCase{"1", 1}, ConversionCase{"0", 0},
+                      ConversionCase{"-5", -5}, ConversionCase{"abc", 0},
+                      ConversionCase{"2.5", 2.5}, ConversionCase{"", 0},
+                      ConversionCase{" 10", 10}, ConversionCase{"\t 10", 10},
+                      ConversionCase{"1 0", 10}, ConversionCase{"- 1\t2", -12},
+                      ConversionCase{"1e1", 10}, ConversionCase{"2E+1", 20},
+                      ConversionCase{"50e-1", 5}, ConversionCase{"1e", 1},
+                      ConversionCase{"1e+", 1}, ConversionCase{"15 minutes", 15},
+                      ConversionCase{"10abc", 10}, ConversionCase{"+7", 7},
+                      ConversionCase{"-", 0}, ConversionCase{"+", 0}, ConversionCase{".5", 0.5},
+                      ConversionCase{"5.", 5}, ConversionCase{".", 0}, ConversionCase{"1,5", 1},
+                      ConversionCase{"&H10", 0}, ConversionCase{"0x10", 0},
+                      ConversionCase{"1e400", inf}, ConversionCase{"-1e400", -inf},
+                      ConversionCase{"1e-400", 0}, ConversionCase{"\xd9\xa3", 0}));
+
+// The ticks, out of the first `ticks`, at which the update is due.
+std::vector<int> dueTicks(const QString& interval, int ticks)
+{
+    qint16 tickcount = 0;
+    std::vector<int> due;
+    for (int tick = 1; tick <= ticks; ++tick) {
+        if (countTick(tickcount, interval)) {
+            due.push_back(tick);
+            EXPECT_EQ(tickcount, 0) << "the count restarts after a due tick";
+        }
+    }
+    return due;
+}
+
+TEST(Scheduling, UpdatesComeEveryIntervalTicksAndNeverForOtherTexts)
+{
+    std::vector<int> everyTick;
+    for (int tick = 1; tick <= 35; ++tick)
+        everyTick.push_back(tick);
+    const struct {
+        const char* interval;
+        std::vector<int> due;
+    } cases[] = {
+        {"10", {10, 20, 30}}, {"1", everyTick}, {" 7", {7, 14, 21, 28, 35}}, {"0", {}},
+        {"-5", {}},           {"abc", {}},      {"2.5", {}},                  {"", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dueTicks(QString::fromLatin1(c.interval), 35), c.due) << '"' << c.interval << '"';
+}
+
+TEST(Scheduling, CountWrapsToZeroInsteadOfOverflowingAndTextsReadAsZeroStayNever)
+{
+    for (const char* interval : {"abc", "0", "", "1"}) {
+        qint16 tickcount = std::numeric_limits<qint16>::max() - 1;
+        const bool dueAtMax = countTick(tickcount, interval);
+        EXPECT_EQ(tickcount, dueAtMax ? 0 : std::numeric_limits<qint16>::max());
+        tickcount = std::numeric_limits<qint16>::max();
+        EXPECT_FALSE(countTick(tickcount, interval)) << '"' << interval << '"';
+        EXPECT_EQ(tickcount, 0);
+        EXPECT_EQ(countTick(tickcount, interval), QString(interval) == "1");
+    }
+}
+
+TEST(Scheduling, LargestIntervalIsReached)
+{
+    EXPECT_EQ(dueTicks("32767", 32767), std::vector<int>{32767});
+}
+
+} // namespace
