@@ -1,3 +1,5 @@
+#include "qt_print.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -48,8 +50,12 @@ protected:
 
     static QString answerOf(QProcess* copy)
     {
-        if (!copy->canReadLine() && !copy->waitForReadyRead(10000))
-            return QStringLiteral("(no answer)");
+        if (!copy->canReadLine() && !copy->waitForReadyRead(10000)) {
+            copy->waitForFinished(1000);
+            return QStringLiteral("(no answer; exit %1; %2)")
+                .arg(copy->exitCode())
+                .arg(QString::fromLocal8Bit(copy->readAllStandardError()));
+        }
         return QString::fromLocal8Bit(copy->readLine()).trimmed();
     }
 

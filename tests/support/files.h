@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include "qt_print.h"
+
 #include <QString>
 
 namespace skyvane::test {
