@@ -2,9 +2,17 @@
 
 #include "rotation/interval.h"
 #include "settings/settings_file.h"
+#include "ui/twips.h"
 #include "ui_Form1.h"
 
 #include <QCloseEvent>
+#include <QIcon>
+
+// The resources live in a static library; nothing else would pull them into the program.
+static void initResources()
+{
+    Q_INIT_RESOURCE(resources);
+}
 
 namespace skyvane::ui {
 
@@ -30,8 +38,11 @@ Form1::Form1(platform::Platform& platform, rotation::Draw draw, QWidget* parent)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
+    initResources();
     ui->setupUi(this);
+    setWindowIcon(QIcon(QStringLiteral(":/skyvane/skyvane.png")));
     setFixedSize(size());
+    move(twips(1656), twips(1272)); // uic sets only the size of a top-level window
     QFont pickerFont = ui->Command1->font();
     pickerFont.setPointSizeF(7.8);
     ui->Command1->setFont(pickerFont);

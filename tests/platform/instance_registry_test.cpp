@@ -130,6 +130,8 @@ TEST_F(InstanceQuery, CopiesOfAnotherUserNeverCount)
 {
     if (geteuid() != 0 || QStandardPaths::findExecutable("runuser").isEmpty())
         GTEST_SKIP() << "needs root and runuser to run a copy as another user";
+    if (QProcess::execute("runuser", {"-u", "nobody", "--", "/bin/true"}) != 0)
+        GTEST_SKIP() << "the user nobody cannot run programs here";
     QTemporaryDir shared;
     ASSERT_TRUE(QFile::setPermissions(shared.path(), QFileDevice::Permissions(0x7755)));
     const QString probe = shared.filePath("instance_probe");

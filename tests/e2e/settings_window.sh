@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# The settings copy beside a running background copy, driven with real keys: Update Now,
+# Save and Exit, Cancel, the close request and its question, and the file dialog.
+source "$(dirname "$0")/lib.sh"
+: "${WM_CLOSE:?set WM_CLOSE to the built wm_close helper}"
+start_x
+title='^Skyvane v1.0$'
+
+app=$(new_folder)
+mkdir -p "$work/pictures" "$work/cache"
+head -c 50000 /dev/urandom >"$work/pictures/only.bmp"
+head -c 50000 /dev/urandom >"$work/pictures/added one.bmp"
+target=$work/cache/fall_day1.bmp
+saved=$(printf '%s\r\n10\r\n%s\r\n' "$target" "$work/pictures/only.bmp")
+printf '%s' "$saved" >"$app/skyvane.ini"
+unchanged() { [[ $(cat "$app/skyvane.ini") == "$saved" ]]; }
+
+launch "$app"
+background=$LAUNCHED
+sleep 1
+
+# settings_copy: starts a settings copy and waits for its window; sets SETTINGS and WINDOW.
+settings_copy() {
+    launch "$app"
+    SETTINGS=$LAUNCHED
+    wait_window "$SETTINGS" "$title"
+}
+
+# Alt+U copies the listed panorama over the target, and the window stays.
+settings_copy
+keys "$WINDOW" alt+u
+wait_for 5 "target copied by Update Now" cmp -s "$work/pictures/only.bmp" "$target"
+alive "$SETTINGS" || fail "Update Now ended the settings copy"
+
+# Alt+C ends at once; nothing is saved.
+keys "$WINDOW" alt+c
+wait_exit "$SETTINGS" 5
+unchanged || fail "Cancel changed skyvane.ini"
+
+# A close request brings the Exit question; Escape answers Cancel and the window stays.
+settings_copy
+"$WM_CLOSE" "$WINDOW"
+wait_window "$SETTINGS" '^Exit$' 5
+question=$WINDOW
+keys "$question" Escape
+wait_no_window "$SETTINGS" '^Exit$' 5
+[[ -n $(windows_of "$SETTINGS" "$title") ]] || fail "Cancel on the Exit question closed the window"
+alive "$SETTINGS" || fail "Cancel on the Exit question ended the program"
+
+# Alt+N on the question ends without saving.
+wait_window "$SETTINGS" "$title"
+"$WM_CLOSE" "$WINDOW"
+wait_window "$SETTINGS" '^Exit$' 5
+keys "$WINDOW" alt+n
+wait_exit "$SETTINGS" 5
+unchanged || fail "No on the Exit question changed skyvane.ini"
+
+# Add a file through the real file dialog by typing its path, then Alt+S saves it.
+settings_copy
+main=$WINDOW
+keys "$main" alt+a
+wait_window "$SETTINGS" '^Select a Panorama File$' 10
+dialog=$WINDOW
+xdotool windowfocus --sync "$dialog"
+sleep 0.3
+xdotool type --delay 5 "$work/pictures/added one.bmp"
+xdotool key Return
+wait_no_window "$SETTINGS" '^Select a Panorama File$' 5
+keys "$main" alt+s
+wait_exit "$SETTINGS" 5
+expected=$(printf '%s\r\n10\r\n%s\r\n%s\r\n' "$target" "$work/pictures/only.bmp" "$work/pictures/added one.bmp")
+[[ $(cat "$app/skyvane.ini") == "$expected" ]] ||
+    fail "skyvane.ini after Add and Save: $(od -c "$app/skyvane.ini" | head -n 20)"
+[[ $(tail -c 2 "$app/skyvane.ini" | od -An -c | tr -d ' ') == '\r\n' ]] ||
+    fail "the last line of skyvane.ini does not end with CR LF"
+
+alive "$background" || fail "the background copy ended"
+echo "settings_window: ok"
