@@ -60,7 +60,9 @@ launch() {
     local folder=$1 speed=${2:-}
     if [[ $speed == fast ]]; then
         [[ -n $FAKETIME_LIB ]] || fail "libfaketime is not installed"
-        (cd "$folder" && exec env LD_PRELOAD="$FAKETIME_LIB" FAKETIME='+0 x100' ./skyvane) &
+        # A sanitizer build must be told that a library preloaded before its runtime is fine.
+        (cd "$folder" && exec env LD_PRELOAD="$FAKETIME_LIB" FAKETIME='+0 x100' \
+            ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" ./skyvane) &
     else
         (cd "$folder" && exec ./skyvane) &
     fi

@@ -17,6 +17,7 @@ launch "$app" fast
 background=$LAUNCHED
 
 matches_a_panorama() {
+    alive "$background" || fail "the background copy ended"
     local p
     for p in "$work"/pictures/*.bmp; do
         cmp -s "$p" "$target" && return 0
