@@ -2,6 +2,8 @@
 
 #include "rotation/interval.h"
 #include "settings/settings_file.h"
+#include "ui/form2.h"
+#include "ui/form3.h"
 #include "ui/twips.h"
 #include "ui_Form1.h"
 
@@ -57,6 +59,8 @@ Form1::Form1(platform::Platform& platform, rotation::Draw draw, QWidget* parent)
     connect(ui->Command6, &QPushButton::clicked, this, &Form1::onUpdateNow);
     connect(ui->Command2, &QPushButton::clicked, this, &Form1::onSaveAndExit);
     connect(ui->Command3, &QPushButton::clicked, this, &Form1::onCancel);
+    connect(ui->Command7, &QPushButton::clicked, this, &Form1::onAbout);
+    connect(ui->Command8, &QPushButton::clicked, this, &Form1::onHelp);
 
     Timer1.setInterval(minuteMs);
     connect(&Timer1, &QTimer::timeout, this, &Form1::onTimer1Tick);
@@ -171,6 +175,19 @@ void Form1::onSaveAndExit()
 void Form1::onCancel()
 {
     platform_.endNow();
+}
+
+// Each showing makes the window afresh, so Help always opens on its first tab.
+void Form1::onAbout()
+{
+    Form2 about(this);
+    about.exec();
+}
+
+void Form1::onHelp()
+{
+    Form3 help(this);
+    help.exec();
 }
 
 QString Form1::settingsPath() const

@@ -49,6 +49,8 @@ private:
     void onUpdateNow();
     void onSaveAndExit();
     void onCancel();
+    void onAbout();
+    void onHelp();
 
     QString settingsPath() const;
     // Reads the settings into Sigpath, Text3 and List1; reports a failure and returns false.

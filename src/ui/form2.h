@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QDialog>
+
+#include <memory>
+
+namespace Ui {
+class Form2;
+}
+
+namespace skyvane::ui {
+
+// The About window.
+class Form2 : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit Form2(QWidget* parent = nullptr);
+    ~Form2() override;
+
+private:
+    std::unique_ptr<::Ui::Form2> ui;
+};
+
+} // namespace skyvane::ui

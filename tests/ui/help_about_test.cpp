@@ -1,0 +1,147 @@
+#include "fake_platform.h"
+#include "ui/form1.h"
+#include "ui/form2.h"
+#include "ui/form3.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <functional>
+
+using namespace skyvane;
+
+namespace {
+
+class HelpAndAbout : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    test::FakePlatform platform;
+    std::unique_ptr<ui::Form1> form;
+
+    void SetUp() override
+    {
+        platform.folder = dir.path();
+        platform.previous = true;
+        form = std::make_unique<ui::Form1>(platform);
+        form->load(); // no target: Update Now would say so, which shows whether a click landed
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    }
+
+    QPushButton* button(QWidget* window, const char* name)
+    {
+        return window->findChild<QPushButton*>(name);
+    }
+
+    // Modal blocking applies to input that arrives from the window system, not to events sent
+    // to a widget directly, so the click goes to the window at the button's place.
+    void clickAsTheWindowSystemWould(const char* name)
+    {
+        QPushButton* target = button(form.get(), name);
+        const QPoint at = target->mapTo(form.get(), target->rect().center());
+        QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, at);
+    }
+
+    // Clicks a Form1 button, and while the window it opens is up, runs `whileOpen` on it.
+    // Returns false when no modal window came up.
+    bool openAndRun(const char* name, const std::function<void(QDialog*)>& whileOpen)
+    {
+        bool opened = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            opened = true;
+            whileOpen(dialog);
+            if (dialog->isVisible())
+                dialog->reject(); // keeps a failing check from leaving the loop running
+        });
+        button(form.get(), name)->click();
+        return opened;
+    }
+};
+
+TEST_F(HelpAndAbout, HelpAlwaysOpensOnWelcomeAndThanksClosesIt)
+{
+    for (int showing = 0; showing < 2; ++showing) {
+        SCOPED_TRACE(showing == 0 ? "first showing" : "after leaving another tab open");
+        ASSERT_TRUE(openAndRun("Command8", [&](QDialog* help) {
+            EXPECT_EQ(help->windowTitle(), "Help");
+            auto* tabs = help->findChild<QTabWidget*>("SSTab1");
+            ASSERT_NE(tabs, nullptr);
+            ASSERT_EQ(tabs->count(), 3);
+            EXPECT_EQ(tabs->tabText(0), "Welcome");
+            EXPECT_EQ(tabs->tabText(1), "How to...");
+            EXPECT_EQ(tabs->tabText(2), "How to continued...");
+            EXPECT_EQ(tabs->currentIndex(), 0);
+            tabs->setCurrentIndex(2);
+            QTest::mouseClick(button(help, "Command1"), Qt::LeftButton);
+            EXPECT_FALSE(help->isVisible()) << "\"&Thanks\" leaves the window open";
+        }));
+    }
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(HelpAndAbout, AboutShowsItsCaptionAndOkClosesIt)
+{
+    ASSERT_TRUE(openAndRun("Command7", [&](QDialog* about) {
+        EXPECT_EQ(about->windowTitle(), "About Inkvane");
+        EXPECT_EQ(button(about, "Command1")->text(), "&OK");
+        EXPECT_EQ(about->minimumSize(), about->maximumSize());
+        QTest::mouseClick(button(about, "Command1"), Qt::LeftButton);
+        EXPECT_FALSE(about->isVisible()) << "\"&OK\" leaves the window open";
+    }));
+}
+
+TEST_F(HelpAndAbout, SettingsWindowTakesNoClicksWhileEitherIsOpen)
+{
+    for (const char* opener : {"Command8", "Command7"}) {
+        SCOPED_TRACE(opener);
+        ASSERT_TRUE(openAndRun(opener, [&](QDialog*) {
+            clickAsTheWindowSystemWould("Command6");
+            clickAsTheWindowSystemWould("Command3");
+        }));
+        EXPECT_TRUE(platform.messages.isEmpty());
+        EXPECT_EQ(platform.ends, 0);
+    }
+    // The same click lands once the window is closed.
+    clickAsTheWindowSystemWould("Command6");
+    EXPECT_EQ(platform.messages.size(), 1);
+}
+
+// Every label's text, wrapped as the label wraps it, fits inside the label's box.
+void expectAllLabelsFit(QWidget& window)
+{
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QList<QLabel*> labels = window.findChildren<QLabel*>();
+    ASSERT_FALSE(labels.isEmpty());
+    for (QLabel* label : labels) {
+        label->ensurePolished();
+        const QFontMetrics metrics(label->font());
+        const QRect needed = metrics.boundingRect(QRect(0, 0, label->width(), INT_MAX),
+                                                  int(label->alignment()) | Qt::TextWordWrap,
+                                                  label->text());
+        EXPECT_LE(needed.height(), label->height())
+            << label->objectName().toStdString() << ": " << label->text().toStdString();
+        EXPECT_LE(needed.width(), label->width())
+            << label->objectName().toStdString() << ": " << label->text().toStdString();
+    }
+}
+
+TEST(HelpAndAboutText, FitsInsideEveryLabel)
+{
+    ui::Form2 about;
+    expectAllLabelsFit(about);
+    ui::Form3 help;
+    expectAllLabelsFit(help);
+}
+
+} // namespace
