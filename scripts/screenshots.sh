@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Makes the pictures of the README: runs the built program under a private X server and saves
+# each window to docs/. Run it after `cmake --build build` whenever a window changes.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+export SKYVANE=${SKYVANE:-$root/build/skyvane}
+[[ -x $SKYVANE ]] || { echo "build Skyvane first: cmake -S . -B build && cmake --build build" >&2; exit 1; }
+source "$root/tests/e2e/lib.sh"
+out=$root/docs
+start_x
+
+app=$(new_folder)
+printf '%s\r\n10\r\n%s\r\n%s\r\n%s\r\n' \
+    "/home/you/.wine/drive_c/Active Worlds/cache/art/objects.example.org/textures/fall_day1.bmp" \
+    "/home/you/Pictures/panoramas/sunset.bmp" "/home/you/Pictures/panoramas/stormy sky.bmp" \
+    "/home/you/Pictures/panoramas/starfield.bmp" >"$app/skyvane.ini"
+launch "$app"
+sleep 1
+launch "$app"
+settings=$LAUNCHED
+wait_window "$settings" '^Skyvane v1.0$'
+main=$WINDOW
+sleep 0.5
+import -window "$main" "$out/settings-window.png"
+
+keys "$main" alt+h
+wait_window "$settings" '^Help$'
+help=$WINDOW
+for tab in 1 2 3; do
+    sleep 0.5
+    import -window "$help" "$out/help-$tab.png"
+    keys "$help" ctrl+Tab
+done
+keys "$help" alt+t
+wait_no_window "$settings" '^Help$'
+
+keys "$main" alt+b
+wait_window "$settings" '^About Inkvane$'
+sleep 0.5
+import -window "$WINDOW" "$out/about.png"
+echo "saved: $(cd "$out" && ls *.png | tr '\n' ' ')"
