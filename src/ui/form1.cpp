@@ -4,6 +4,7 @@
 #include "settings/settings_file.h"
 #include "ui/form2.h"
 #include "ui/form3.h"
+#include "ui/long_text_delegate.h"
 #include "ui/twips.h"
 #include "ui_Form1.h"
 
@@ -48,6 +49,9 @@ Form1::Form1(platform::Platform& platform, rotation::Draw draw, QWidget* parent)
     QFont pickerFont = ui->Command1->font();
     pickerFont.setPointSizeF(7.8);
     ui->Command1->setFont(pickerFont);
+
+    ui->List1->setItemDelegate(new LongTextDelegate(ui->List1));
+    ui->List1->setUniformItemSizes(true); // 100,000 entries must not be measured one by one
 
     savedial.title = QStringLiteral("Select a Panorama File");
     savedial.filter = QStringLiteral("Bitmaps (*.bmp)");

@@ -7,16 +7,44 @@ FAKETIME_LIB=$(dpkg -L libfaketime 2>/dev/null | grep '/libfaketime.so.1$' | hea
 
 work=$(mktemp -d)
 started=()
+mounts=()
 
 cleanup() {
-    local pid
+    local pid mount
     for pid in "${started[@]}"; do
         kill -9 "$pid" 2>/dev/null || true
     done
     for pid in "${started[@]}"; do
         wait "$pid" 2>/dev/null || true
     done
+    for mount in "${mounts[@]}"; do
+        umount -l "$mount" 2>/dev/null || true
+    done
     rm -rf "$work"
+}
+
+# Tests that exit with this code are reported as skipped.
+skip() {
+    echo "SKIP: $*"
+    exit 77
+}
+
+# Runs the calling script again in a mount namespace of its own, so that the file systems it
+# mounts vanish with it whatever happens. Needs root.
+private_mounts() {
+    [[ -n ${SKYVANE_PRIVATE_MOUNTS:-} ]] && return 0
+    [[ $(id -u) -eq 0 ]] || skip "needs root to mount file systems"
+    command -v unshare >/dev/null || skip "needs unshare"
+    rm -rf "$work"
+    trap - EXIT
+    SKYVANE_PRIVATE_MOUNTS=1 exec unshare --mount --propagation private -- bash "$0" "$@"
+}
+
+# mount_tmpfs FOLDER SIZE: a small file system of its own at FOLDER.
+mount_tmpfs() {
+    mkdir -p "$1"
+    mount -t tmpfs -o "size=$2" tmpfs "$1" || fail "cannot mount a tmpfs at $1"
+    mounts+=("$1")
 }
 trap cleanup EXIT
 
