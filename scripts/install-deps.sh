@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
     # build
     g++ cmake make pkg-config qt6-base-dev libgl-dev libx11-dev libgtest-dev
+    # fuzzing
+    clang libclang-rt-14-dev
     # real-window tests and screenshots
     xvfb xdotool faketime x11-utils imagemagick fonts-liberation
     # desktop entries
