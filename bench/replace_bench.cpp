@@ -68,9 +68,7 @@ int main(int argc, char* argv[])
             if (const auto error = skyvane::rotation::replaceTarget(source, target))
                 std::fprintf(stderr, "update failed: %s\n", qPrintable(error->reason));
         });
-        const double cp = medianMs([&] {
-            QProcess::execute("cp", {source, target});
-        });
+        const double cp = medianMs([&] { QProcess::execute("cp", {source, target}); });
         std::printf("%5d MiB %12.2f %12.2f %8.2f\n", mib, update, cp, update / cp);
         QFile::remove(source);
     }

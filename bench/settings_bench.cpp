@@ -39,10 +39,11 @@ int main(int argc, char* argv[])
     double baseWrite = 0;
     double baseRead = 0;
     for (const int entries : {10, 1000, 100000}) {
-        skyvane::settings::Values values{"/home/you/.aw/cache/art/objects/textures/fall_day1.bmp",
-                                         "10", {}};
+        skyvane::settings::Values values{
+            "/home/you/.aw/cache/art/objects/textures/fall_day1.bmp", "10", {}};
         for (int i = 0; i < entries; ++i)
-            values.panoramas.append(QStringLiteral("/home/you/Pictures/panoramas/sky %1.bmp").arg(i));
+            values.panoramas.append(
+                QStringLiteral("/home/you/Pictures/panoramas/sky %1.bmp").arg(i));
         const int rounds = entries >= 100000 ? 7 : 51;
         const double write = medianNs(rounds, [&] {
             if (skyvane::settings::write(path, values))

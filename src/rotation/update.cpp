@@ -142,8 +142,9 @@ std::optional<CopyError> updatePanorama(const QStringList& panoramas, const QStr
 Message emptyTargetMessage(Caller caller)
 {
     if (caller == Caller::Tick) {
-        return {QStringLiteral("Please specify a panorama file location in Skyvane configuration..."),
-                QStringLiteral("Skyvane error")};
+        return {
+            QStringLiteral("Please specify a panorama file location in Skyvane configuration..."),
+            QStringLiteral("Skyvane error")};
     }
     return {QStringLiteral("Please specify a textures folder..."),
             QStringLiteral("No Signature file specified...")};

@@ -28,20 +28,18 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, Conversion,
-    ::testing::Values(ConversionCase{"10", 10}, ConversionCase{"1", 1}, ConversionCase{"0", 0},
-                      ConversionCase{"-5", -5}, ConversionCase{"abc", 0},
-                      ConversionCase{"2.5", 2.5}, ConversionCase{"", 0},
-                      ConversionCase{" 10", 10}, ConversionCase{"\t 10", 10},
-                      ConversionCase{"1 0", 10}, ConversionCase{"- 1\t2", -12},
-                      ConversionCase{"1e1", 10}, ConversionCase{"2E+1", 20},
-                      ConversionCase{"50e-1", 5}, ConversionCase{"1e", 1},
-                      ConversionCase{"1e+", 1}, ConversionCase{"15 minutes", 15},
-                      ConversionCase{"10abc", 10}, ConversionCase{"+7", 7},
-                      ConversionCase{"-", 0}, ConversionCase{"+", 0}, ConversionCase{".5", 0.5},
-                      ConversionCase{"5.", 5}, ConversionCase{".", 0}, ConversionCase{"1,5", 1},
-                      ConversionCase{"&H10", 0}, ConversionCase{"0x10", 0},
-                      ConversionCase{"1e400", inf}, ConversionCase{"-1e400", -inf},
-                      ConversionCase{"1e-400", 0}, ConversionCase{"\xd9\xa3", 0}));
+    ::testing::Values(
+        ConversionCase{"10", 10}, ConversionCase{"1", 1}, ConversionCase{"0", 0},
+        ConversionCase{"-5", -5}, ConversionCase{"abc", 0}, ConversionCase{"2.5", 2.5},
+        ConversionCase{"", 0}, ConversionCase{" 10", 10}, ConversionCase{"\t 10", 10},
+        ConversionCase{"1 0", 10}, ConversionCase{"- 1\t2", -12}, ConversionCase{"1e1", 10},
+        ConversionCase{"2E+1", 20}, ConversionCase{"50e-1", 5}, ConversionCase{"1e", 1},
+        ConversionCase{"1e+", 1}, ConversionCase{"15 minutes", 15}, ConversionCase{"10abc", 10},
+        ConversionCase{"+7", 7}, ConversionCase{"-", 0}, ConversionCase{"+", 0},
+        ConversionCase{".5", 0.5}, ConversionCase{"5.", 5}, ConversionCase{".", 0},
+        ConversionCase{"1,5", 1}, ConversionCase{"&H10", 0}, ConversionCase{"0x10", 0},
+        ConversionCase{"1e400", inf}, ConversionCase{"-1e400", -inf}, ConversionCase{"1e-400", 0},
+        ConversionCase{"\xd9\xa3", 0}));
 
 // The ticks, out of the first `ticks`, at which the update is due.
 std::vector<int> dueTicks(const QString& interval, int ticks)
@@ -66,8 +64,14 @@ TEST(Scheduling, UpdatesComeEveryIntervalTicksAndNeverForOtherTexts)
         const char* interval;
         std::vector<int> due;
     } cases[] = {
-        {"10", {10, 20, 30}}, {"1", everyTick}, {" 7", {7, 14, 21, 28, 35}}, {"0", {}},
-        {"-5", {}},           {"abc", {}},      {"2.5", {}},                  {"", {}},
+        {"10", {10, 20, 30}},
+        {"1", everyTick},
+        {" 7", {7, 14, 21, 28, 35}},
+        {"0", {}},
+        {"-5", {}},
+        {"abc", {}},
+        {"2.5", {}},
+        {"", {}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(dueTicks(QString::fromLatin1(c.interval), 35), c.due) << '"' << c.interval << '"';

@@ -156,7 +156,8 @@ TEST_F(ReplaceTarget, RemovesWhatAnInterruptedCopyLeftBehind)
 TEST(UpdatePanorama, DrawsTheEntryAtFloorOfCountTimesR)
 {
     QTemporaryDir dir;
-    const QStringList panoramas{dir.filePath("a.bmp"), dir.filePath("b.bmp"), dir.filePath("c.bmp")};
+    const QStringList panoramas{dir.filePath("a.bmp"), dir.filePath("b.bmp"),
+                                dir.filePath("c.bmp")};
     for (const QString& p : panoramas)
         test::writeBytes(p, QFileInfo(p).fileName().toLatin1());
     const QString target = dir.filePath("fall_day1.bmp");
@@ -180,8 +181,7 @@ TEST(Messages, NameTheCallerSourceTargetAndReason)
     EXPECT_EQ(rotation::emptyTargetMessage(Caller::Tick).title, "Skyvane error");
     EXPECT_EQ(rotation::emptyTargetMessage(Caller::Button).prompt,
               "Please specify a textures folder...");
-    EXPECT_EQ(rotation::emptyTargetMessage(Caller::Button).title,
-              "No Signature file specified...");
+    EXPECT_EQ(rotation::emptyTargetMessage(Caller::Button).title, "No Signature file specified...");
 
     const rotation::CopyError error{"/p/a.bmp", "/aw/fall_day1.bmp", "No such file or directory"};
     for (const Caller caller : {Caller::Tick, Caller::Button}) {

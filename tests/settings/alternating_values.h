@@ -13,7 +13,8 @@ inline settings::Values alternatingValues(int which)
     values.target = QStringLiteral("/cache/textures/fall_day%1.bmp").arg(which);
     values.interval = QString::number(which == 0 ? 10 : 25);
     for (int i = 0; i < count; ++i)
-        values.panoramas.append(QStringLiteral("/pictures/set%1/panorama number %2.bmp").arg(which).arg(i));
+        values.panoramas.append(
+            QStringLiteral("/pictures/set%1/panorama number %2.bmp").arg(which).arg(i));
     return values;
 }
 

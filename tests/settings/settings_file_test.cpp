@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+
 #include <sys/resource.h>
 
 using skyvane::settings::Contents;
@@ -42,9 +43,13 @@ INSTANTIATE_TEST_SUITE_P(
     Bytes, Parse,
     ::testing::Values(
         ParseCase{"empty", "", std::nullopt, std::nullopt, {}},
-        ParseCase{"one_line", "C:\\aw\\fall_day1.bmp\r\n", "C:\\aw\\fall_day1.bmp", std::nullopt, {}},
+        ParseCase{
+            "one_line", "C:\\aw\\fall_day1.bmp\r\n", "C:\\aw\\fall_day1.bmp", std::nullopt, {}},
         ParseCase{"two_lines", "/aw/fall_day1.bmp\r\n10\r\n", "/aw/fall_day1.bmp", "10", {}},
-        ParseCase{"three_entries", "t.bmp\r\n5\r\na.bmp\r\nb.bmp\r\nc.bmp\r\n", "t.bmp", "5",
+        ParseCase{"three_entries",
+                  "t.bmp\r\n5\r\na.bmp\r\nb.bmp\r\nc.bmp\r\n",
+                  "t.bmp",
+                  "5",
                   {"a.bmp", "b.bmp", "c.bmp"}},
         ParseCase{"trailing_empty_line", "t\r\n5\r\na\r\n\r\n", "t", "5", {"a", ""}},
         ParseCase{"last_line_without_crlf", "t\r\n5\r\na\r\nb", "t", "5", {"a", "b"}},
@@ -53,7 +58,11 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"cr_before_crlf_ends_two_lines", "t\r\r\nx\r\n", "t", "", {"x"}},
         ParseCase{"empty_target_line", "\r\n10\r\n", "", "10", {}},
         ParseCase{"values_kept_untrimmed", " t \r\n 10\r\n a \r\n", " t ", " 10", {" a "}},
-        ParseCase{"utf8_path", "/home/s\xc3\xb8ren/sky.bmp\r\n1\r\n", QString::fromUtf8("/home/s\xc3\xb8ren/sky.bmp"), "1", {}}),
+        ParseCase{"utf8_path",
+                  "/home/s\xc3\xb8ren/sky.bmp\r\n1\r\n",
+                  QString::fromUtf8("/home/s\xc3\xb8ren/sky.bmp"),
+                  "1",
+                  {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct SerialiseCase {
@@ -80,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SettingsRoundTrip, GivesBackTargetIntervalAndEntriesInOrder)
 {
-    const Values values{QString::fromUtf8("/home/j\xc3\xbcrgen/aw cache/fall_day1.bmp"), " 7",
+    const Values values{QString::fromUtf8("/home/j\xc3\xbcrgen/aw cache/fall_day1.bmp"),
+                        " 7",
                         {"b.bmp", "", "a b.bmp", "b.bmp"}};
     const Contents back = settings::parse(settings::serialise(values));
     EXPECT_EQ(back.target, values.target);

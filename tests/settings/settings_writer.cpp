@@ -12,7 +12,8 @@ namespace {
 
 bool valuesOf(const char* file, skyvane::settings::Values& values)
 {
-    const skyvane::settings::ReadResult read = skyvane::settings::read(QString::fromLocal8Bit(file));
+    const skyvane::settings::ReadResult read =
+        skyvane::settings::read(QString::fromLocal8Bit(file));
     if (read.error)
         return false;
     values = {read.contents.target.value_or(QString()), read.contents.interval.value_or(QString()),

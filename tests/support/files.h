@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QByteArray>
 #include "qt_print.h"
 
+#include <QByteArray>
 #include <QString>
 
 namespace skyvane::test {

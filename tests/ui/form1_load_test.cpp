@@ -60,7 +60,8 @@ TEST_F(Form1Load, FirstStartCreatesAnEmptyFileAndClearsTheDesignTarget)
 
 TEST_F(Form1Load, SavedSettingsFillTheControlsAndTheFirstEntryIsSelected)
 {
-    test::writeBytes(settingsPath(), "/aw/fall_day1.bmp\r\n15\r\n/p/a.bmp\r\n/p/b.bmp\r\n/p/c.bmp\r\n");
+    test::writeBytes(settingsPath(),
+                     "/aw/fall_day1.bmp\r\n15\r\n/p/a.bmp\r\n/p/b.bmp\r\n/p/c.bmp\r\n");
     form.load();
     EXPECT_EQ(text("Text1")->text(), "/aw/fall_day1.bmp");
     EXPECT_EQ(form.sigpathValue(), "/aw/fall_day1.bmp");

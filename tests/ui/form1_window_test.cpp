@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+
 #include <sys/resource.h>
 
 using namespace skyvane;

@@ -126,9 +126,9 @@ void expectAllLabelsFit(QWidget& window)
     for (QLabel* label : labels) {
         label->ensurePolished();
         const QFontMetrics metrics(label->font());
-        const QRect needed = metrics.boundingRect(QRect(0, 0, label->width(), INT_MAX),
-                                                  int(label->alignment()) | Qt::TextWordWrap,
-                                                  label->text());
+        const QRect needed =
+            metrics.boundingRect(QRect(0, 0, label->width(), INT_MAX),
+                                 int(label->alignment()) | Qt::TextWordWrap, label->text());
         EXPECT_LE(needed.height(), label->height())
             << label->objectName().toStdString() << ": " << label->text().toStdString();
         EXPECT_LE(needed.width(), label->width())
