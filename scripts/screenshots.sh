@@ -15,7 +15,7 @@ printf '%s\r\n10\r\n%s\r\n%s\r\n%s\r\n' \
     "/home/you/Pictures/panoramas/sunset.bmp" "/home/you/Pictures/panoramas/stormy sky.bmp" \
     "/home/you/Pictures/panoramas/starfield.bmp" >"$app/skyvane.ini"
 launch "$app"
-sleep 1
+wait_registered "$LAUNCHED"
 launch "$app"
 settings=$LAUNCHED
 wait_window "$settings" '^Skyvane v1.0$'

@@ -4,7 +4,7 @@ source "$(dirname "$0")/lib.sh"
 start_x
 app=$(new_folder)
 launch "$app"
-sleep 1
+wait_registered "$LAUNCHED"
 launch "$app"
 settings=$LAUNCHED
 wait_window "$settings" '^Skyvane v1.0$'

@@ -98,6 +98,21 @@ launch() {
     started+=("$LAUNCHED")
 }
 
+# True once PID has registered as a running copy: each live copy holds a lock file in the
+# runtime folder whose first line is its PID. Waiting for that, rather than for a while, keeps
+# the next copy from racing the first one for the background role on a busy machine.
+registered() {
+    local lock
+    for lock in "$XDG_RUNTIME_DIR"/skyvane-*/copy-*.lock; do
+        [[ -e $lock && $(head -n 1 "$lock" 2>/dev/null) == "$1" ]] && return 0
+    done
+    return 1
+}
+
+wait_registered() {
+    wait_for 20 "process $1 registered as a running copy" registered "$1"
+}
+
 # Visible windows of PID whose title matches the pattern; prints their ids.
 windows_of() {
     local pid=$1 pattern=$2 w

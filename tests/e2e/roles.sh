@@ -8,6 +8,7 @@ title='^Skyvane v1.0$'
 
 launch "$app"
 background=$LAUNCHED
+wait_registered "$background"
 wait_for 10 "skyvane.ini created by the first copy" test -e "$app/skyvane.ini"
 [[ ! -s $app/skyvane.ini ]] || fail "skyvane.ini should be empty, holds $(wc -c <"$app/skyvane.ini") bytes"
 sleep 1
@@ -23,7 +24,8 @@ kill_now "$background"
 kill_now "$settings"
 launch "$app"
 background=$LAUNCHED
-sleep 1.5
+wait_registered "$background"
+sleep 1
 alive "$background" || fail "the copy started after the kills ended"
 [[ -z $(windows_of "$background" "$title") ]] || fail "the copy started after the kills shows a window"
 

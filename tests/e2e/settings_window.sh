@@ -17,7 +17,7 @@ unchanged() { [[ $(cat "$app/skyvane.ini") == "$saved" ]]; }
 
 launch "$app"
 background=$LAUNCHED
-sleep 1
+wait_registered "$background"
 
 # settings_copy: starts a settings copy and waits for its window; sets SETTINGS and WINDOW.
 settings_copy() {

@@ -16,7 +16,7 @@ for kind in binary long_line many_entries bad_encoding folder; do
     "make_$kind" "$app/skyvane.ini"
     launch "$app"
     background=$LAUNCHED
-    sleep 1
+    wait_registered "$background"
     alive "$background" || fail "$kind: the background copy ended"
     launch "$app"
     settings=$LAUNCHED

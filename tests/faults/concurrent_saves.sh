@@ -22,7 +22,7 @@ cp "$work/a.ini" "$app/skyvane.ini"
     ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" ./skyvane) &
 background=$!
 started+=("$background")
-sleep 0.5
+wait_registered "$background"
 "$SETTINGS_WRITER" "$app/skyvane.ini" 1000 "$work/a.ini" "$work/b.ini" ||
     fail "the writer failed"
 sleep 0.5

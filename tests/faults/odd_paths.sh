@@ -33,7 +33,7 @@ kill_now "$background"
 printf '%s\r\n5\r\n%s\r\n%s\r\n' "$long_target" "$spaced_picture" "$long_picture" >"$app/skyvane.ini"
 cp "$app/skyvane.ini" "$work/saved.ini"
 launch "$app"
-sleep 1
+wait_registered "$LAUNCHED"
 launch "$app"
 settings=$LAUNCHED
 wait_window "$settings" '^Skyvane v1.0$'

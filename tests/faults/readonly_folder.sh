@@ -14,7 +14,8 @@ cp "$SKYVANE" "$empty/skyvane"
 mount -o remount,ro "$empty"
 launch "$empty"
 background=$LAUNCHED
-sleep 2
+wait_registered "$background"
+sleep 1
 alive "$background" || fail "the background copy ended in a read-only folder without settings"
 launch "$empty"
 settings=$LAUNCHED
@@ -32,7 +33,7 @@ saved=$(cat "$app/skyvane.ini")
 mount -o remount,ro "$app"
 launch "$app"
 background=$LAUNCHED
-sleep 1
+wait_registered "$background"
 launch "$app"
 settings=$LAUNCHED
 wait_window "$settings" "$title"
