@@ -11,6 +11,7 @@ namespace {
 QStringList splitLines(const QByteArray& bytes)
 {
     QStringList lines;
+    lines.reserve(bytes.count('\n') + 1); // most files end their lines with LF or CR LF
     qsizetype start = 0;
     const qsizetype size = bytes.size();
     for (qsizetype i = 0; i < size; ++i) {
@@ -53,7 +54,13 @@ Contents parse(const QByteArray& bytes)
 
 QByteArray serialise(const Values& values)
 {
+    // Room for ASCII text up front, so that a long list is not copied again and again as the
+    // buffer grows.
+    qsizetype expected = values.target.size() + values.interval.size() + 4;
+    for (const QString& entry : values.panoramas)
+        expected += entry.size() + 2;
     QByteArray bytes;
+    bytes.reserve(expected);
     const auto appendLine = [&bytes](const QString& line) {
         bytes.append(line.toLocal8Bit());
         bytes.append("\r\n", 2);
