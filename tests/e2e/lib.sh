@@ -30,14 +30,17 @@ skip() {
 }
 
 # Runs the calling script again in a mount namespace of its own, so that the file systems it
-# mounts vanish with it whatever happens. Needs root.
+# mounts vanish with it whatever happens. Where no such namespace can be made (in a chroot, "/"
+# is no mount point to make private), the script goes on here and its exit unmounts them.
+# Needs root.
 private_mounts() {
     [[ -n ${SKYVANE_PRIVATE_MOUNTS:-} ]] && return 0
     [[ $(id -u) -eq 0 ]] || skip "needs root to mount file systems"
-    command -v unshare >/dev/null || skip "needs unshare"
-    rm -rf "$work"
-    trap - EXIT
-    SKYVANE_PRIVATE_MOUNTS=1 exec unshare --mount --propagation private -- bash "$0" "$@"
+    if command -v unshare >/dev/null && unshare --mount --propagation private true 2>/dev/null; then
+        rm -rf "$work"
+        trap - EXIT
+        SKYVANE_PRIVATE_MOUNTS=1 exec unshare --mount --propagation private -- bash "$0" "$@"
+    fi
 }
 
 # mount_tmpfs FOLDER SIZE: a small file system of its own at FOLDER.
