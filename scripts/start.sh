@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build
-cmake --build build -j"$(nproc)"
+cmake --build build -j"$(nproc)" --target skyvane
 
 program=$(realpath build/skyvane)
 running=false
