@@ -42,7 +42,9 @@ void removeLeftover(QLockFile& lock)
     qint64 pid = 0;
     QString host;
     QString app;
-    if (!lock.getLockInfo(&pid, &host, &app) || writtenByThisProcess(lock))
+    if (lock.getLockInfo(&pid, &host, &app))
+        removeOwnPidLeftover(lock);
+    else
         lock.removeStaleLockFile();
 }
 
