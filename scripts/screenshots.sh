@@ -14,11 +14,9 @@ printf '%s\r\n10\r\n%s\r\n%s\r\n%s\r\n' \
     "/home/you/.wine/drive_c/Active Worlds/cache/art/objects.example.org/textures/fall_day1.bmp" \
     "/home/you/Pictures/panoramas/sunset.bmp" "/home/you/Pictures/panoramas/stormy sky.bmp" \
     "/home/you/Pictures/panoramas/starfield.bmp" >"$app/skyvane.ini"
-launch "$app"
-wait_registered "$LAUNCHED"
-launch "$app"
-settings=$LAUNCHED
-wait_window "$settings" '^Skyvane v1.0$'
+start_background "$app"
+start_settings "$app"
+settings=$SETTINGS
 main=$WINDOW
 sleep 0.5
 import -window "$main" "$out/settings-window.png"

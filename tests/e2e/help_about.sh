@@ -3,11 +3,9 @@
 source "$(dirname "$0")/lib.sh"
 start_x
 app=$(new_folder)
-launch "$app"
-wait_registered "$LAUNCHED"
-launch "$app"
-settings=$LAUNCHED
-wait_window "$settings" '^Skyvane v1.0$'
+start_background "$app"
+start_settings "$app"
+settings=$SETTINGS
 main=$WINDOW
 
 for pair in 'alt+h:^Help$:alt+t' 'alt+b:^About Inkvane$:alt+o'; do

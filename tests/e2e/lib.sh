@@ -116,6 +116,22 @@ wait_registered() {
     wait_for 20 "process $1 registered as a running copy" registered "$1"
 }
 
+# start_background FOLDER: starts the hidden copy of FOLDER and waits until it holds its
+# registration; sets BACKGROUND.
+start_background() {
+    launch "$1"
+    BACKGROUND=$LAUNCHED
+    wait_registered "$BACKGROUND"
+}
+
+# start_settings FOLDER: starts a copy beside a running one and waits for its settings window;
+# sets SETTINGS and WINDOW.
+start_settings() {
+    launch "$1"
+    SETTINGS=$LAUNCHED
+    wait_window "$SETTINGS" '^Skyvane v1.0$'
+}
+
 # Visible windows of PID whose title matches the pattern; prints their ids.
 windows_of() {
     local pid=$1 pattern=$2 w

@@ -15,19 +15,11 @@ saved=$(printf '%s\r\n10\r\n%s\r\n' "$target" "$work/pictures/only.bmp")
 printf '%s' "$saved" >"$app/skyvane.ini"
 unchanged() { [[ $(cat "$app/skyvane.ini") == "$saved" ]]; }
 
-launch "$app"
-background=$LAUNCHED
-wait_registered "$background"
-
-# settings_copy: starts a settings copy and waits for its window; sets SETTINGS and WINDOW.
-settings_copy() {
-    launch "$app"
-    SETTINGS=$LAUNCHED
-    wait_window "$SETTINGS" "$title"
-}
+start_background "$app"
+background=$BACKGROUND
 
 # Alt+U copies the listed panorama over the target, and the window stays.
-settings_copy
+start_settings "$app"
 keys "$WINDOW" alt+u
 wait_for 5 "target copied by Update Now" cmp -s "$work/pictures/only.bmp" "$target"
 alive "$SETTINGS" || fail "Update Now ended the settings copy"
@@ -38,7 +30,7 @@ wait_exit "$SETTINGS" 5
 unchanged || fail "Cancel changed skyvane.ini"
 
 # A close request brings the Exit question; Escape answers Cancel and the window stays.
-settings_copy
+start_settings "$app"
 "$WM_CLOSE" "$WINDOW"
 wait_window "$SETTINGS" '^Exit$' 5
 question=$WINDOW
@@ -56,7 +48,7 @@ wait_exit "$SETTINGS" 5
 unchanged || fail "No on the Exit question changed skyvane.ini"
 
 # Add a file through the real file dialog by typing its path, then Alt+S saves it.
-settings_copy
+start_settings "$app"
 main=$WINDOW
 keys "$main" alt+a
 wait_window "$SETTINGS" '^Select a Panorama File$' 10

@@ -32,12 +32,9 @@ kill_now "$background"
 # Load and save in a settings copy: the file comes back unchanged.
 printf '%s\r\n5\r\n%s\r\n%s\r\n' "$long_target" "$spaced_picture" "$long_picture" >"$app/skyvane.ini"
 cp "$app/skyvane.ini" "$work/saved.ini"
-launch "$app"
-wait_registered "$LAUNCHED"
-launch "$app"
-settings=$LAUNCHED
-wait_window "$settings" '^Skyvane v1.0$'
+start_background "$app"
+start_settings "$app"
 keys "$WINDOW" alt+s
-wait_exit "$settings" 5
+wait_exit "$SETTINGS" 5
 cmp -s "$work/saved.ini" "$app/skyvane.ini" || fail "saving changed the odd paths"
 echo "odd_paths: ok"

@@ -31,12 +31,10 @@ cp "$SKYVANE" "$app/skyvane"
 printf '/aw/fall_day1.bmp\r\n10\r\n/p/a.bmp\r\n' >"$app/skyvane.ini"
 saved=$(cat "$app/skyvane.ini")
 mount -o remount,ro "$app"
-launch "$app"
-background=$LAUNCHED
-wait_registered "$background"
-launch "$app"
-settings=$LAUNCHED
-wait_window "$settings" "$title"
+start_background "$app"
+background=$BACKGROUND
+start_settings "$app"
+settings=$SETTINGS
 main=$WINDOW
 
 keys "$main" ctrl+a # the window opens with the focus in the interval box
