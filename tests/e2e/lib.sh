@@ -132,6 +132,14 @@ start_settings() {
     wait_window "$SETTINGS" '^Skyvane v1.0$'
 }
 
+# stays_hidden PID WHO: after a moment PID still runs and shows no settings window, as the
+# background copy does.
+stays_hidden() {
+    sleep 1.5
+    alive "$1" || fail "$2 ended"
+    [[ -z $(windows_of "$1" '^Skyvane v1.0$') ]] || fail "$2 shows the settings window"
+}
+
 # Visible windows of PID whose title matches the pattern; prints their ids.
 windows_of() {
     local pid=$1 pattern=$2 w

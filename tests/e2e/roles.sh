@@ -11,9 +11,7 @@ background=$LAUNCHED
 wait_registered "$background"
 wait_for 10 "skyvane.ini created by the first copy" test -e "$app/skyvane.ini"
 [[ ! -s $app/skyvane.ini ]] || fail "skyvane.ini should be empty, holds $(wc -c <"$app/skyvane.ini") bytes"
-sleep 1
-[[ -z $(windows_of "$background" "$title") ]] || fail "the first copy shows a window"
-alive "$background" || fail "the first copy ended"
+stays_hidden "$background" "the first copy"
 
 launch "$app"
 settings=$LAUNCHED
@@ -25,9 +23,7 @@ kill_now "$settings"
 launch "$app"
 background=$LAUNCHED
 wait_registered "$background"
-sleep 1
-alive "$background" || fail "the copy started after the kills ended"
-[[ -z $(windows_of "$background" "$title") ]] || fail "the copy started after the kills shows a window"
+stays_hidden "$background" "the copy started after the kills"
 
 # While only a settings copy lives, a new copy is another settings copy.
 launch "$app"

@@ -19,11 +19,6 @@ launch_theirs() {
     LAUNCHED=$!
     started+=("$LAUNCHED")
 }
-stays_hidden() { # PID WHO
-    sleep 1.5
-    alive "$1" || fail "$2 ended"
-    [[ -z $(windows_of "$1" "$title") ]] || fail "$2 shows the settings window"
-}
 
 launch "$app"
 ours=$LAUNCHED
