@@ -66,7 +66,8 @@ int main(int argc, char* argv[])
         }
         const double update = medianMs([&] {
             if (const auto error = skyvane::rotation::replaceTarget(source, target))
-                std::fprintf(stderr, "update failed: %s\n", qPrintable(error->reason));
+                std::fprintf(stderr, "update failed: %s: %d\n", qPrintable(error->file.path),
+                             error->file.code);
         });
         const double cp = medianMs([&] { QProcess::execute("cp", {source, target}); });
         std::printf("%5d MiB %12.2f %12.2f %8.2f\n", mib, update, cp, update / cp);

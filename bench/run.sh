@@ -6,7 +6,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 export SKYVANE=$build/skyvane
-source "$root/tests/e2e/lib.sh"
+source "$root/tests/lib/x11.sh"
 start_x
 
 echo "== machine"
@@ -35,7 +35,7 @@ printf '%s\r\n10\r\n%s\r\n%s\r\n%s\r\n' "$work/cache/fall_day1.bmp" \
     "$work/pictures/dawn.bmp" "$work/pictures/noon.bmp" "$work/pictures/dusk.bmp" >"$app/skyvane.ini"
 bare=$(new_folder bare)
 cp "$build/bench/bare_timer" "$bare/"
-launch "$app" fast
+launch "$app" 100
 skyvane=$LAUNCHED
 (cd "$bare" && exec env LD_PRELOAD="$FAKETIME_LIB" FAKETIME='+0 x100' ./bare_timer) &
 baretimer=$!

@@ -5,11 +5,11 @@ set -euo pipefail
 
 packages=(
     # build
-    g++ cmake make pkg-config qt6-base-dev libgl-dev libx11-dev libgtest-dev
+    g++ cmake make pkg-config qt6-base-dev libgl-dev libx11-dev libgtest-dev fonts-liberation2
     # fuzzing
     clang libclang-rt-14-dev
     # real-window tests and screenshots
-    xvfb xdotool faketime x11-utils imagemagick fonts-liberation
+    xvfb xdotool faketime x11-utils imagemagick fonts-dejavu-core
     # desktop entries
     desktop-file-utils
 )

@@ -5,7 +5,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 export SKYVANE=${SKYVANE:-$root/build/skyvane}
 [[ -x $SKYVANE ]] || { echo "build Skyvane first: cmake -S . -B build && cmake --build build" >&2; exit 1; }
-source "$root/tests/e2e/lib.sh"
+source "$root/tests/lib/x11.sh"
 out=$root/docs
 start_x
 
@@ -22,7 +22,7 @@ sleep 0.5
 import -window "$main" "$out/settings-window.png"
 
 keys "$main" alt+h
-wait_window "$settings" '^Help$'
+wait_window "$settings" "$TITLE_HELP"
 help=$WINDOW
 for tab in 1 2 3; do
     sleep 0.5
@@ -30,10 +30,10 @@ for tab in 1 2 3; do
     keys "$help" ctrl+Tab
 done
 keys "$help" alt+t
-wait_no_window "$settings" '^Help$'
+wait_no_window "$settings" "$TITLE_HELP"
 
 keys "$main" alt+b
-wait_window "$settings" '^About Inkvane$'
+wait_window "$settings" "$TITLE_ABOUT"
 sleep 0.5
 import -window "$WINDOW" "$out/about.png"
 echo "saved: $(cd "$out" && ls *.png | tr '\n' ' ')"

@@ -3,15 +3,22 @@
 
 #include <QApplication>
 
+#include <csignal>
+
 int main(int argc, char* argv[])
 {
+    // Past a file size limit a write must fail and be reported like any other failure, not
+    // kill the copy with its unsaved edits.
+    std::signal(SIGXFSZ, SIG_IGN);
+
     QApplication app(argc, argv);
     // The background copy has no visible window, and closing one of its message boxes must not
     // end it; every way out ends the program explicitly.
     QApplication::setQuitOnLastWindowClosed(false);
 
     skyvane::platform::QtPlatform platform;
-    skyvane::ui::Form1 form(platform);
+    skyvane::windows::Form1 form(platform);
+    platform.setOwner(&form);
     form.load();
     return QApplication::exec();
 }

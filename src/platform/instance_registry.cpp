@@ -1,29 +1,34 @@
 #include "platform/instance_registry.h"
 
-#include "platform/lock_leftover.h"
-
 #include <QCryptographicHash>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QStandardPaths>
-#include <QThread>
-#include <QUuid>
+
+#include <cerrno>
+#include <fcntl.h>
+
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace skyvane::platform {
 
 namespace {
 
-QString defaultRuntimeRoot()
+// Copies started together hold the start-up lock for a millisecond each.
+constexpr int startupWaitMs = 10000;
+
+// A folder that only this user can write: ours, and no one else may write it.
+bool privateTo(const QString& folder, bool strict)
 {
-    // The runtime location is private to the user (mode 0700); the cache folder in the home
-    // directory is the fallback where no runtime location can be had.
-    QString root = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (root.isEmpty())
-        root = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    return root;
+    struct stat st {};
+    if (folder.isEmpty() || ::lstat(files::encoded(folder).constData(), &st) != 0)
+        return false;
+    const mode_t othersMayWrite = strict ? (S_IRWXG | S_IRWXO) : (S_IWGRP | S_IWOTH);
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & othersMayWrite) == 0;
 }
 
-QString scopeFolderName(const QString& programFolder)
+QString scopeName(const QString& programFolder)
 {
     QString folder = QDir(programFolder).canonicalPath();
     if (folder.isEmpty())
@@ -33,56 +38,34 @@ QString scopeFolderName(const QString& programFolder)
     return QStringLiteral("skyvane-") + QString::fromLatin1(digest);
 }
 
-// Runs only while the start-up lock is held, when every live copy has long written its lock.
-// A lock without readable owner data was left by a copy that died while creating it; one that
-// names our own PID was left by a dead copy whose PID we now have. QLockFile takes both for
-// live, so they are removed here; removal fails if a live process still holds the file.
-void removeLeftover(QLockFile& lock)
+files::Fd openLock(const QString& path)
 {
-    qint64 pid = 0;
-    QString host;
-    QString app;
-    if (lock.getLockInfo(&pid, &host, &app))
-        removeOwnPidLeftover(lock);
-    else
-        lock.removeStaleLockFile();
+    const QByteArray name = files::encoded(path);
+    files::Fd fd(::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd.valid()) // a lock file another copy made, in a folder we may no longer write
+        fd = files::Fd(::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    return fd;
 }
 
-bool heldByLiveCopy(const QString& path)
-{
-    QLockFile other(path);
-    other.setStaleLockTime(0); // only a dead owner makes it stale, never its age
-    removeLeftover(other);
-    if (other.tryLock(0)) {
-        other.unlock(); // it was stale; unlocking removes it
-        return false;
-    }
-    return other.error() == QLockFile::LockFailedError;
-}
+struct Place {
+    files::Fd startup;
+    files::Fd copies;
+};
 
-// QLockFile's own waiting doubles its pauses up to seconds; copies started together hold the
-// start-up lock for milliseconds each, so short pauses get them all through quickly.
-bool lockSoon(QLockFile& lock)
+Place openPlace(const QString& folder, const QString& prefix)
 {
-    QDeadlineTimer deadline(10000);
-    while (!lock.tryLock(0)) {
-        if (lock.error() != QLockFile::LockFailedError || deadline.hasExpired())
-            return false;
-        QThread::msleep(5);
-    }
-    return true;
+    Place place;
+    place.startup = openLock(folder + QLatin1Char('/') + prefix + QStringLiteral("startup.lock"));
+    place.copies = openLock(folder + QLatin1Char('/') + prefix + QStringLiteral("copies.lock"));
+    return place;
 }
 
 } // namespace
 
 InstanceRegistry::InstanceRegistry(QString programFolder, QString runtimeRoot)
+    : programFolder_(std::move(programFolder)), runtimeRoot_(std::move(runtimeRoot))
 {
-    if (runtimeRoot.isEmpty())
-        runtimeRoot = defaultRuntimeRoot();
-    scope_ = QDir(runtimeRoot).filePath(scopeFolderName(programFolder));
 }
-
-InstanceRegistry::~InstanceRegistry() = default;
 
 bool InstanceRegistry::previousInstance()
 {
@@ -95,29 +78,38 @@ bool InstanceRegistry::previousInstance()
 
 bool InstanceRegistry::checkAndRegister()
 {
-    QDir scope(scope_);
-    if (!scope.mkpath(QStringLiteral(".")))
+    QStringList runtimes;
+    if (!runtimeRoot_.isEmpty()) {
+        runtimes.append(runtimeRoot_);
+    } else {
+        runtimes.append(qEnvironmentVariable("XDG_RUNTIME_DIR"));
+        runtimes.append(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+    }
+    Place place;
+    for (const QString& runtime : runtimes) {
+        if (place.copies.valid() || !privateTo(runtime, true))
+            continue;
+        const QString scope = runtime + QLatin1Char('/') + scopeName(programFolder_);
+        ::mkdir(files::encoded(scope).constData(), 0700);
+        if (privateTo(scope, true))
+            place = openPlace(scope, {});
+    }
+    // Without a private runtime folder the copies still have to agree on one background copy:
+    // the program folder is theirs alone, as long as no one else may write it.
+    if (!place.copies.valid() && privateTo(programFolder_, false))
+        place = openPlace(programFolder_, QStringLiteral(".skyvane-"));
+    if (!place.startup.valid() || !place.copies.valid())
         return false; // no place to look: nothing proves that another copy runs
 
-    QLockFile startup(scope.filePath(QStringLiteral("startup.lock")));
-    startup.setStaleLockTime(5000);
-    removeOwnPidLeftover(startup);
-    if (!lockSoon(startup))
+    if (!files::lockWithin(place.startup.get(), LOCK_EX, startupWaitMs))
         return false;
-
-    bool found = false;
-    const QStringList copies = scope.entryList({QStringLiteral("copy-*.lock")}, QDir::Files);
-    for (const QString& name : copies) {
-        if (heldByLiveCopy(scope.filePath(name)))
-            found = true;
-    }
-
-    auto own = std::make_unique<QLockFile>(scope.filePath(
-        QStringLiteral("copy-%1.lock").arg(QUuid::createUuid().toString(QUuid::WithoutBraces))));
-    own->setStaleLockTime(0);
-    if (own->tryLock(0))
-        own_ = std::move(own);
-    return found;
+    // Every other live copy holds copies.lock shared; only a copy that finds none gets it
+    // exclusively. Changing that to shared cannot race another copy, which would first need
+    // the start-up lock that we hold.
+    const bool alone = ::flock(place.copies.get(), LOCK_EX | LOCK_NB) == 0;
+    if (::flock(place.copies.get(), LOCK_SH) == 0)
+        copies_ = std::move(place.copies);
+    return !alone;
 }
 
 } // namespace skyvane::platform

@@ -1,37 +1,39 @@
 #pragma once
 
-#include <QLockFile>
-#include <QString>
+#include "files/file_system.h"
 
-#include <memory>
+#include <QString>
 
 namespace skyvane::platform {
 
 // Tells whether another copy of the program runs in the same scope: the same user and the same
-// program folder. Each copy holds a lock file of its own for as long as it lives, in a folder
-// under the user's private runtime directory, so nothing that other users can write takes part.
-// A copy that dies leaves a lock whose holder is gone; QLockFile recognises those as stale.
+// program folder. It rests on kernel locks, which die with their process whatever PID comes
+// next, and on nothing that other users can write.
+//
+// The registry of a scope is a folder holding two files:
+//   startup.lock  held exclusively (flock) by one starting copy at a time;
+//   copies.lock   held shared (flock) by every live copy for as long as it lives.
+// The folder is <runtime>/skyvane-<32 hex digits of the SHA-256 of the canonical program
+// folder>, where runtime is the user's private runtime folder (XDG_RUNTIME_DIR, else the one Qt
+// makes); where no private runtime folder can be had, the registry is the program folder
+// itself, with the files named .skyvane-startup.lock and .skyvane-copies.lock. `lslocks` shows
+// each live copy's PID beside the path of copies.lock.
 class InstanceRegistry {
 public:
     // runtimeRoot: a folder only this user can write (empty: the standard runtime location).
     explicit InstanceRegistry(QString programFolder, QString runtimeRoot = {});
-    ~InstanceRegistry();
-    InstanceRegistry(const InstanceRegistry&) = delete;
-    InstanceRegistry& operator=(const InstanceRegistry&) = delete;
 
-    // Checks for other live copies, then registers this one; both under a start-up lock, so that
-    // of several copies started together exactly one sees no other. Asking again returns the
-    // first answer.
+    // Checks for other live copies, then registers this one; both under the start-up lock, so
+    // that of several copies started together exactly one sees no other. Asking again returns
+    // the first answer.
     bool previousInstance();
-
-    // The folder that holds the locks of this scope.
-    QString scopeFolder() const { return scope_; }
 
 private:
     bool checkAndRegister();
 
-    QString scope_;
-    std::unique_ptr<QLockFile> own_;
+    QString programFolder_;
+    QString runtimeRoot_;
+    files::Fd copies_;
     bool asked_ = false;
     bool answer_ = false;
 };

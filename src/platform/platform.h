@@ -4,13 +4,15 @@
 
 namespace skyvane::platform {
 
-// Message box styles and answers keep the numeric codes that callers compare against.
-enum MessageStyle : int {
+// Message box styles and answers keep the numeric codes of the run time the program was first
+// written for (style 0: OK alone; 35: Yes, No and Cancel with a question mark; answers 1 OK,
+// 2 Cancel, 6 Yes, 7 No), so that stored and compared values mean the same everywhere.
+enum class MessageStyle : int {
     OkOnly = 0,
     YesNoCancelQuestion = 35,
 };
 
-enum Answer : int {
+enum class Answer : int {
     Ok = 1,
     Cancel = 2,
     Yes = 6,
@@ -36,11 +38,11 @@ public:
     // True when another copy started from the same folder by the same user is alive.
     virtual bool previousInstance() = 0;
 
-    // Modal; returns one of Answer.
-    virtual int messageBox(const QString& prompt, int style, const QString& title) = 0;
+    // Modal.
+    virtual Answer messageBox(const QString& prompt, MessageStyle style, const QString& title) = 0;
 
-    // Modal Open dialog. On a choice dialog.fileName holds the chosen file's full path; on
-    // cancel it keeps the value it had.
+    // Modal Open dialog. On a choice dialog.fileName holds the chosen file's full path, which
+    // need not exist yet; on cancel it keeps the value it had.
     virtual void showOpen(FileDialog& dialog) = 0;
 
     // Ends the program without close requests or other events.

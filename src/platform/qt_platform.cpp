@@ -1,13 +1,11 @@
 #include "platform/qt_platform.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QWidget>
 
 namespace skyvane::platform {
-
-QtPlatform::QtPlatform() = default;
-QtPlatform::~QtPlatform() = default;
 
 QString QtPlatform::programFolder() const
 {
@@ -17,16 +15,26 @@ QString QtPlatform::programFolder() const
 bool QtPlatform::previousInstance()
 {
     if (!registry_)
-        registry_ = std::make_unique<InstanceRegistry>(programFolder());
+        registry_.emplace(programFolder());
     return registry_->previousInstance();
 }
 
-int QtPlatform::messageBox(const QString& prompt, int style, const QString& title)
+void QtPlatform::setOwner(QWidget* owner)
 {
-    QMessageBox box(QApplication::activeWindow());
+    owner_ = owner;
+}
+
+QWidget* QtPlatform::ownerIfShown() const
+{
+    return owner_ && owner_->isVisible() ? owner_.data() : nullptr;
+}
+
+Answer QtPlatform::messageBox(const QString& prompt, MessageStyle style, const QString& title)
+{
+    QMessageBox box(ownerIfShown());
     box.setWindowTitle(title);
     box.setText(prompt);
-    if (style == YesNoCancelQuestion) {
+    if (style == MessageStyle::YesNoCancelQuestion) {
         box.setIcon(QMessageBox::Question);
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         box.setDefaultButton(QMessageBox::Yes);
@@ -37,21 +45,27 @@ int QtPlatform::messageBox(const QString& prompt, int style, const QString& titl
     }
     switch (box.exec()) {
     case QMessageBox::Yes:
-        return Yes;
+        return Answer::Yes;
     case QMessageBox::No:
-        return No;
+        return Answer::No;
     case QMessageBox::Cancel:
-        return Cancel;
+        return Answer::Cancel;
     default:
-        return style == YesNoCancelQuestion ? Cancel : Ok;
+        return style == MessageStyle::YesNoCancelQuestion ? Answer::Cancel : Answer::Ok;
     }
 }
 
 void QtPlatform::showOpen(FileDialog& dialog)
 {
-    QFileDialog picker(QApplication::activeWindow(), dialog.title, QString(), dialog.filter);
+    // Qt's own dialog, whatever the desktop offers: it is the one that can belong to our window
+    // on every window system, it matches "*.bmp" whatever the case of the name (the GTK
+    // chooser does not), and it takes a name that does not exist yet, since the target may be
+    // created.
+    QFileDialog picker(ownerIfShown(), dialog.title, QString(), dialog.filter);
+    picker.setOption(QFileDialog::DontUseNativeDialog);
     picker.setAcceptMode(QFileDialog::AcceptOpen);
-    picker.setFileMode(QFileDialog::ExistingFile);
+    picker.setFileMode(QFileDialog::AnyFile);
+    picker.setLabelText(QFileDialog::Accept, QFileDialog::tr("&Open"));
     if (!dialog.fileName.isEmpty())
         picker.selectFile(dialog.fileName);
     if (picker.exec() == QDialog::Accepted && !picker.selectedFiles().isEmpty())

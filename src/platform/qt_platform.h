@@ -3,27 +3,32 @@
 #include "platform/instance_registry.h"
 #include "platform/platform.h"
 
-#include <QWidget>
+#include <QPointer>
 
-#include <memory>
+#include <optional>
+
+class QWidget;
 
 namespace skyvane::platform {
 
-// The real services, on Qt Widgets. Dialogs are parented to the active window, so they stay
-// on top of it and block it while they are open.
+// The real services, on Qt Widgets.
 class QtPlatform final : public Platform {
 public:
-    QtPlatform();
-    ~QtPlatform() override;
-
     QString programFolder() const override;
     bool previousInstance() override;
-    int messageBox(const QString& prompt, int style, const QString& title) override;
+    Answer messageBox(const QString& prompt, MessageStyle style, const QString& title) override;
     void showOpen(FileDialog& dialog) override;
     void endNow() override;
 
+    // The window that questions and dialogs belong to while it is shown: they open over it and
+    // block it, whichever window has the focus. While it is hidden they stand alone.
+    void setOwner(QWidget* owner);
+
 private:
-    std::unique_ptr<InstanceRegistry> registry_;
+    QWidget* ownerIfShown() const;
+
+    std::optional<InstanceRegistry> registry_;
+    QPointer<QWidget> owner_;
 };
 
 } // namespace skyvane::platform

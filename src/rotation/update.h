@@ -1,5 +1,7 @@
 #pragma once
 
+#include "files/file_error.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -11,15 +13,17 @@ namespace skyvane::rotation {
 // Who asked for an update; it chooses only the words of the messages.
 enum class Caller { Tick, Button };
 
-struct Message {
-    QString prompt;
-    QString title;
-};
-
 struct CopyError {
+    enum class Cause {
+        EmptyList,     // there was no entry to draw
+        UnnamedSource, // the drawn entry is empty
+        Source,        // the panorama file could not be read: file says why
+        Target,        // the target could not be replaced: file says why
+    };
+    Cause cause;
     QString source;
     QString target;
-    QString reason;
+    files::Error file;
 };
 
 // Yields r with 0 <= r < 1. The default seeds a fresh generator from the current time at every
@@ -30,17 +34,13 @@ double timeSeededDraw();
 // floor(count * r), kept within [0, count - 1] whatever r is; -1 when count is 0.
 qsizetype pickIndex(qsizetype count, double r);
 
-// Replaces target with a byte-for-byte copy of source. The copy is written beside the target
-// (beside the file a symbolic link points to) and renamed over it, so the target is always the
-// old file or the new one, whole. On failure the old target stays as it was and nothing is
-// left behind; leftovers of an interrupted earlier copy are removed first.
+// Replaces target with a byte-for-byte copy of source, the way a copy over it would (see
+// files::replaceFile): the old target stays whole after a failure and nothing is left beside
+// it. A source that is not a regular file (a FIFO, a device, a folder) is refused unopened.
 std::optional<CopyError> replaceTarget(const QString& source, const QString& target);
 
 // Draws an entry of panoramas and copies it over target.
 std::optional<CopyError> updatePanorama(const QStringList& panoramas, const QString& target,
                                         const Draw& draw);
-
-Message emptyTargetMessage(Caller caller);
-Message copyFailedMessage(Caller caller, const CopyError& error);
 
 } // namespace skyvane::rotation

@@ -1,8 +1,7 @@
 #include "settings/settings_file.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
+#include "files/file_system.h"
+#include "files/replace.h"
 
 namespace skyvane::settings {
 
@@ -28,9 +27,9 @@ QStringList splitLines(const QByteArray& bytes)
     return lines;
 }
 
-Error errorOf(const QFileDevice& file, const QString& path)
+Error errorOf(const QString& path, const files::Error& io)
 {
-    return Error{path, file.errorString()};
+    return Error{path, io, {}};
 }
 
 } // namespace
@@ -72,26 +71,24 @@ QByteArray serialise(const Values& values)
     return bytes;
 }
 
+bool holdsLineBreak(const QString& value)
+{
+    return value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r'));
+}
+
 std::optional<Error> createIfMissing(const QString& path)
 {
-    if (QFileInfo::exists(path))
-        return std::nullopt;
-    QFile file(path);
-    // NewOnly: a copy that creates the file at the same moment must not be emptied by us.
-    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || QFileInfo::exists(path))
-        return std::nullopt;
-    return errorOf(file, path);
+    if (auto io = files::createIfMissing(path))
+        return errorOf(path, *io);
+    return std::nullopt;
 }
 
 ReadResult read(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {{}, errorOf(file, path)};
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return {{}, errorOf(file, path)};
-    return {parse(bytes), std::nullopt};
+    files::Bytes file = files::readAll(path);
+    if (file.error)
+        return {{}, errorOf(path, *file.error)};
+    return {parse(file.bytes), std::nullopt};
 }
 
 ReadResult load(const QString& path)
@@ -103,19 +100,17 @@ ReadResult load(const QString& path)
 
 std::optional<Error> write(const QString& path, const Values& values)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return errorOf(file, path);
-    const QByteArray bytes = serialise(values);
-    // commit() flushes too, but takes no notice when that flush writes only part of the data
-    // (a full disk, a size limit); flushing first catches it.
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const Error error = errorOf(file, path);
-        file.cancelWriting();
-        return error;
+    for (const QString* value : {&values.target, &values.interval}) {
+        if (holdsLineBreak(*value))
+            return Error{path, std::nullopt, *value};
     }
-    if (!file.commit())
-        return errorOf(file, path);
+    for (const QString& entry : values.panoramas) {
+        if (holdsLineBreak(entry))
+            return Error{path, std::nullopt, entry};
+    }
+    const QByteArray bytes = serialise(values);
+    if (auto io = files::replaceFile(path, files::Content::of(bytes)))
+        return errorOf(path, *io);
     return std::nullopt;
 }
 

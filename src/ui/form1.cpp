@@ -5,66 +5,56 @@
 #include "ui/form2.h"
 #include "ui/form3.h"
 #include "ui/long_text_delegate.h"
+#include "ui/look.h"
+#include "ui/texts.h"
 #include "ui/twips.h"
-#include "ui_Form1.h"
+#include "ui_form1.h"
 
 #include <QCloseEvent>
-#include <QIcon>
+#include <QValidator>
 
-// The resources live in a static library; nothing else would pull them into the program.
-static void initResources()
-{
-    Q_INIT_RESOURCE(resources);
-}
-
-namespace skyvane::ui {
+namespace skyvane::windows {
 
 namespace {
 
 constexpr int minuteMs = 60000;
 
-const QString errorTitle = QStringLiteral("Skyvane error");
+using platform::Answer;
+using platform::MessageStyle;
 
-QString describe(const settings::Error& error, const char* what)
-{
-    return QStringLiteral("Could not %1 the settings file\n%2\n\nReason: %3.")
-        .arg(QLatin1String(what), error.file, error.reason);
-}
+// Text1 and Text3 hold one line each: a pasted line break is dropped, so that no value can
+// shift the lines of the settings file.
+class SingleLine final : public QValidator {
+public:
+    using QValidator::QValidator;
+
+    State validate(QString& input, int& pos) const override
+    {
+        for (qsizetype i = input.size() - 1; i >= 0; --i) {
+            if (input.at(i) == u'\n' || input.at(i) == u'\r') {
+                input.remove(i, 1);
+                if (i < pos)
+                    --pos;
+            }
+        }
+        return Acceptable;
+    }
+};
 
 } // namespace
 
 Form1::Form1(platform::Platform& platform, rotation::Draw draw, QWidget* parent)
-    : QWidget(parent), ui(std::make_unique<::Ui::Form1>()), platform_(platform),
-      draw_(std::move(draw))
+    : QWidget(parent), platform_(platform), draw_(std::move(draw))
 {
-    // Before setupUi: changing the flags of a window re-creates it and drops its position.
+    // Before the controls are built: changing the flags of a window re-creates it and drops
+    // its position.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    initResources();
-    ui->setupUi(this);
-    setWindowIcon(QIcon(QStringLiteral(":/skyvane/skyvane.png")));
-    setFixedSize(size());
-    move(twips(1656), twips(1272)); // uic sets only the size of a top-level window
-    QFont pickerFont = ui->Command1->font();
-    pickerFont.setPointSizeF(7.8);
-    ui->Command1->setFont(pickerFont);
-
-    ui->List1->setItemDelegate(new LongTextDelegate(ui->List1));
-    ui->List1->setUniformItemSizes(true); // 100,000 entries must not be measured one by one
+    setWindowTitle(QStringLiteral("Skyvane v1.0"));
 
     savedial.title = QStringLiteral("Select a Panorama File");
     savedial.filter = QStringLiteral("Bitmaps (*.bmp)");
-
-    connect(ui->Text1, &QLineEdit::textChanged, this, &Form1::onText1Changed);
-    connect(ui->Command1, &QPushButton::clicked, this, &Form1::onPickTarget);
-    connect(ui->Command5, &QPushButton::clicked, this, &Form1::onAddPanorama);
-    connect(ui->Command4, &QPushButton::clicked, this, &Form1::onRemovePanorama);
-    connect(ui->Command6, &QPushButton::clicked, this, &Form1::onUpdateNow);
-    connect(ui->Command2, &QPushButton::clicked, this, &Form1::onSaveAndExit);
-    connect(ui->Command3, &QPushButton::clicked, this, &Form1::onCancel);
-    connect(ui->Command7, &QPushButton::clicked, this, &Form1::onAbout);
-    connect(ui->Command8, &QPushButton::clicked, this, &Form1::onHelp);
 
     Timer1.setInterval(minuteMs);
     connect(&Timer1, &QTimer::timeout, this, &Form1::onTimer1Tick);
@@ -73,25 +63,65 @@ Form1::Form1(platform::Platform& platform, rotation::Draw draw, QWidget* parent)
 
 Form1::~Form1() = default;
 
+void Form1::buildControls()
+{
+    look::loadFonts();
+    look::useProgramIcon();
+    controls = std::make_unique<::Ui::Form1>();
+    controls->setupUi(this);
+    setWindowIcon(look::programIcon());
+    setFixedSize(size());
+    move(twips(1656), twips(1272)); // uic sets only the size of a top-level window
+
+    // The drawn face of "..." is rarely installed; the families are looked up once, here.
+    QFont pickerFont = controls->Command1->font();
+    pickerFont.setFamilies(
+        {QStringLiteral("Times New Roman MT Extra Bold"), QStringLiteral("Liberation Sans")});
+    pickerFont.setPointSizeF(7.8);
+    controls->Command1->setFont(pickerFont);
+
+    controls->List1->setItemDelegate(new LongTextDelegate(controls->List1));
+    controls->List1->setUniformItemSizes(true); // 100,000 entries must not be measured one by one
+    controls->Text1->setValidator(new SingleLine(controls->Text1));
+    controls->Text3->setValidator(new SingleLine(controls->Text3));
+
+    // Filled before the change rule is connected: the drawn text of Text1 is not a change.
+    controls->Text1->setText(shown.Text1);
+    controls->Text3->setText(shown.Text3);
+    controls->List1->addItems(shown.List1);
+    if (shown.selection >= 0)
+        controls->List1->setCurrentRow(shown.selection, QItemSelectionModel::ClearAndSelect);
+
+    connect(controls->Text1, &QLineEdit::textChanged, this, [this](const QString& text) {
+        shown.Text1 = text;
+        Sigpath = text;
+    });
+    connect(controls->Text3, &QLineEdit::textChanged, this,
+            [this](const QString& text) { shown.Text3 = text; });
+    connect(controls->List1, &QListWidget::itemSelectionChanged, this, &Form1::followListSelection);
+    connect(controls->Command1, &QPushButton::clicked, this, &Form1::onPickTarget);
+    connect(controls->Command5, &QPushButton::clicked, this, &Form1::onAddPanorama);
+    connect(controls->Command4, &QPushButton::clicked, this, &Form1::onRemovePanorama);
+    connect(controls->Command6, &QPushButton::clicked, this, &Form1::onUpdateNow);
+    connect(controls->Command2, &QPushButton::clicked, this, &Form1::onSaveAndExit);
+    connect(controls->Command3, &QPushButton::clicked, this, &Form1::onCancel);
+    connect(controls->Command7, &QPushButton::clicked, this, &Form1::onAbout);
+    connect(controls->Command8, &QPushButton::clicked, this, &Form1::onHelp);
+    look::clickButtonsOnReturn(this);
+}
+
 void Form1::load()
 {
     firstpath = platform_.programFolder() + QLatin1Char('/');
     if (platform_.previousInstance()) {
+        buildControls();
         show();
         Timer1.stop();
     }
     tickcount = 0;
-    readSettings();
-    if (ui->List1->count() > 0)
-        selectEntry(0);
-    ui->Text1->setText(Sigpath);
-    ui->Text3->setFocus();
-}
-
-int Form1::selectionIndex() const
-{
-    const QList<QListWidgetItem*> selected = ui->List1->selectedItems();
-    return selected.isEmpty() ? -1 : ui->List1->row(selected.constFirst());
+    reloadSettings();
+    if (controls)
+        controls->Text3->setFocus();
 }
 
 void Form1::onTimer1Tick()
@@ -100,12 +130,13 @@ void Form1::onTimer1Tick()
     if (ticking_)
         return;
     ticking_ = true;
-    if (rotation::countTick(tickcount, ui->Text3->text()) && readSettings()) {
-        if (ui->List1->count() > 0)
-            selectEntry(0);
-        ui->Text1->setText(Sigpath);
+    const int messagesBefore = messagesShown_;
+    if (rotation::countTick(tickcount, shown.Text3) && reloadSettings())
         panoramaUpdate(rotation::Caller::Tick);
-    }
+    // Ticks that fell while a message waited for a person were not counted; the next interval
+    // starts now that it is closed.
+    if (messagesShown_ != messagesBefore)
+        Timer1.start();
     ticking_ = false;
 }
 
@@ -117,52 +148,49 @@ void Form1::closeEvent(QCloseEvent* event)
         return;
     }
     event->ignore();
-    switch (tell(QStringLiteral("Do you want to save changes?"), platform::YesNoCancelQuestion,
-                 QStringLiteral("Exit"))) {
-    case platform::Yes:
+    switch (tell(texts::saveQuestion, MessageStyle::YesNoCancelQuestion, texts::exitTitle)) {
+    case Answer::Yes:
         onSaveAndExit();
         break;
-    case platform::No:
+    case Answer::No:
         platform_.endNow();
         break;
-    default:
+    case Answer::Ok:
+    case Answer::Cancel:
         break;
     }
 }
 
-void Form1::onText1Changed(const QString& text)
+void Form1::changeEvent(QEvent* event)
 {
-    Sigpath = text;
+    look::keepUnmaximized(this, event);
+    QWidget::changeEvent(event);
 }
 
 void Form1::onPickTarget()
 {
-    savedial.fileName.clear();
-    platform_.showOpen(savedial);
-    if (!savedial.fileName.isEmpty())
-        ui->Text1->setText(savedial.fileName);
+    const QString name = askForFile();
+    if (!name.isEmpty())
+        setText1(name);
 }
 
 void Form1::onAddPanorama()
 {
-    savedial.fileName.clear();
-    platform_.showOpen(savedial);
-    if (savedial.fileName.isEmpty())
+    const QString name = askForFile();
+    if (name.isEmpty())
         return;
-    ui->List1->insertItem(selectionIndex() + 1, savedial.fileName);
-    // Inserting after the selected entry leaves the selection where it was, so the new entry
+    insertEntry(selectionIndex() + 1, name);
+    // Inserting after the selected entry leaves the selection index as it was, so the new entry
     // is the one just after it.
     selectEntry(selectionIndex() + 1);
 }
 
 void Form1::onRemovePanorama()
 {
-    for (int i = 0; i < ui->List1->count(); ++i) {
-        if (ui->List1->item(i)->isSelected()) {
-            delete ui->List1->takeItem(selectionIndex());
-            return;
-        }
-    }
+    // One entry at most is selected, so the selected entry is the one at the selection index;
+    // which entry is selected afterwards is the list control's choice.
+    if (selectionIndex() >= 0)
+        removeEntry(selectionIndex());
 }
 
 void Form1::onUpdateNow()
@@ -194,73 +222,139 @@ void Form1::onHelp()
     help.exec();
 }
 
+void Form1::setText1(const QString& text)
+{
+    shown.Text1 = text;
+    Sigpath = text;
+    if (controls)
+        controls->Text1->setText(text);
+}
+
+void Form1::setText3(const QString& text)
+{
+    shown.Text3 = text;
+    if (controls)
+        controls->Text3->setText(text);
+}
+
+void Form1::setEntries(const QStringList& entries)
+{
+    shown.List1 = entries;
+    shown.selection = -1;
+    if (controls) {
+        controls->List1->clear();
+        controls->List1->addItems(entries);
+        followListSelection();
+    }
+}
+
+void Form1::insertEntry(int index, const QString& entry)
+{
+    shown.List1.insert(index, entry);
+    if (controls) {
+        controls->List1->insertItem(index, entry);
+        followListSelection();
+    } else if (shown.selection >= index) {
+        ++shown.selection;
+    }
+}
+
+void Form1::removeEntry(int index)
+{
+    shown.List1.removeAt(index);
+    if (controls) {
+        delete controls->List1->takeItem(index);
+        followListSelection();
+    } else if (shown.selection == index) {
+        shown.selection = -1;
+    } else if (shown.selection > index) {
+        --shown.selection;
+    }
+}
+
+void Form1::selectEntry(int index)
+{
+    shown.selection = index;
+    if (controls)
+        controls->List1->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+}
+
+void Form1::followListSelection()
+{
+    const QList<QListWidgetItem*> selected = controls->List1->selectedItems();
+    shown.selection = selected.isEmpty() ? -1 : controls->List1->row(selected.constFirst());
+}
+
 QString Form1::settingsPath() const
 {
     return settings::pathIn(firstpath);
 }
 
+bool Form1::reloadSettings()
+{
+    const bool read = readSettings();
+    if (!shown.List1.isEmpty())
+        selectEntry(0);
+    setText1(Sigpath);
+    return read;
+}
+
 bool Form1::readSettings()
 {
-    settings::ReadResult result = settings::load(settingsPath());
+    const settings::ReadResult result = settings::load(settingsPath());
     if (result.error) {
         // The background copy has nobody to tell at start; its next due update reports it.
         if (isVisible() || ticking_)
-            tell(describe(*result.error, "read"), platform::OkOnly, errorTitle);
+            tell(texts::settingsFailed("read", *result.error), MessageStyle::OkOnly,
+                 texts::errorTitle);
         return false;
     }
-    ui->List1->clear();
     if (result.contents.target)
         Sigpath = *result.contents.target;
     if (result.contents.interval)
-        ui->Text3->setText(*result.contents.interval);
-    ui->List1->addItems(result.contents.panoramas);
+        setText3(*result.contents.interval);
+    setEntries(result.contents.panoramas);
     return true;
-}
-
-QStringList Form1::panoramas() const
-{
-    QStringList entries;
-    entries.reserve(ui->List1->count());
-    for (int i = 0; i < ui->List1->count(); ++i)
-        entries.append(ui->List1->item(i)->text());
-    return entries;
 }
 
 bool Form1::saveSettings()
 {
-    const auto error = settings::write(settingsPath(), {Sigpath, ui->Text3->text(), panoramas()});
+    const auto error = settings::write(settingsPath(), {Sigpath, shown.Text3, shown.List1});
     if (!error)
         return true;
-    tell(describe(*error, "save"), platform::OkOnly, errorTitle);
+    tell(texts::settingsFailed("save", *error), MessageStyle::OkOnly, texts::errorTitle);
     return false;
 }
 
-void Form1::selectEntry(int index)
+QString Form1::askForFile()
 {
-    ui->List1->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+    savedial.fileName.clear();
+    platform_.showOpen(savedial);
+    if (settings::holdsLineBreak(savedial.fileName)) {
+        tell(texts::lineBreakInName(savedial.fileName), MessageStyle::OkOnly, texts::errorTitle);
+        return {};
+    }
+    return savedial.fileName;
 }
 
 void Form1::panoramaUpdate(rotation::Caller caller)
 {
     if (Sigpath.isEmpty()) {
-        const rotation::Message message = rotation::emptyTargetMessage(caller);
-        tell(message.prompt, platform::OkOnly, message.title);
+        const texts::Message message = texts::emptyTarget(caller);
+        tell(message.prompt, MessageStyle::OkOnly, message.title);
         return;
     }
-    if (const auto error = rotation::updatePanorama(panoramas(), Sigpath, draw_)) {
-        const rotation::Message message = rotation::copyFailedMessage(caller, *error);
-        tell(message.prompt, platform::OkOnly, message.title);
+    if (const auto error = rotation::updatePanorama(shown.List1, Sigpath, draw_)) {
+        const texts::Message message = texts::copyFailed(caller, *error);
+        tell(message.prompt, MessageStyle::OkOnly, message.title);
     }
 }
 
-int Form1::tell(const QString& prompt, int style, const QString& title)
+Answer Form1::tell(const QString& prompt, MessageStyle style, const QString& title)
 {
-    const int answer = platform_.messageBox(prompt, style, title);
-    // Ticks that fell while the message was open were not counted; the next interval starts
-    // now that it is closed.
-    if (ticking_)
-        Timer1.start();
-    return answer;
+    look::useProgramIcon(); // so that a message of the hidden copy shows it in the taskbar
+    ++messagesShown_;
+    return platform_.messageBox(prompt, style, title);
 }
 
-} // namespace skyvane::ui
+} // namespace skyvane::windows

@@ -1,27 +1,36 @@
 #include "ui/form2.h"
 
-#include "ui/credits.h"
+#include "ui/look.h"
+#include "ui/texts.h"
 #include "ui/twips.h"
-#include "ui_Form2.h"
+#include "ui_form2.h"
 
-namespace skyvane::ui {
+namespace skyvane::windows {
 
-Form2::Form2(QWidget* parent) : QDialog(parent), ui(std::make_unique<::Ui::Form2>())
+Form2::Form2(QWidget* parent) : QDialog(parent), controls(std::make_unique<::Ui::Form2>())
 {
     // A fixed dialog border without minimize or maximize buttons; as a dialog of the settings
     // window it gets no taskbar entry of its own.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    ui->setupUi(this);
+    look::loadFonts();
+    controls->setupUi(this);
     setFixedSize(size());
     move(twips(2664), twips(2100));
-    ui->Label1->setText(credits::authorCredit());
-    ui->Label4->setText(credits::passingOnNotice());
-    ui->Label5->setText(credits::commentsInvitation());
-    ui->Label7->setText(credits::trademarkNotice());
-    connect(ui->Command1, &QPushButton::clicked, this, &QDialog::accept);
+    controls->Label1->setText(texts::authorCredit());
+    controls->Label4->setText(texts::passingOnNotice());
+    controls->Label5->setText(texts::commentsInvitation());
+    controls->Label7->setText(texts::trademarkNotice());
+    connect(controls->Command1, &QPushButton::clicked, this, &QDialog::accept);
+    look::clickButtonsOnReturn(this);
 }
 
 Form2::~Form2() = default;
 
-} // namespace skyvane::ui
+void Form2::changeEvent(QEvent* event)
+{
+    look::keepUnmaximized(this, event);
+    QDialog::changeEvent(event);
+}
+
+} // namespace skyvane::windows

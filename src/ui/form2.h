@@ -8,7 +8,7 @@ namespace Ui {
 class Form2;
 }
 
-namespace skyvane::ui {
+namespace skyvane::windows {
 
 // The About window.
 class Form2 : public QDialog {
@@ -18,8 +18,11 @@ public:
     explicit Form2(QWidget* parent = nullptr);
     ~Form2() override;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
-    std::unique_ptr<::Ui::Form2> ui;
+    std::unique_ptr<::Ui::Form2> controls;
 };
 
-} // namespace skyvane::ui
+} // namespace skyvane::windows

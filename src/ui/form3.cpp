@@ -1,26 +1,43 @@
 #include "ui/form3.h"
 
-#include "ui/credits.h"
+#include "ui/look.h"
+#include "ui/texts.h"
 #include "ui/twips.h"
-#include "ui_Form3.h"
+#include "ui_form3.h"
 
-namespace skyvane::ui {
+namespace skyvane::windows {
 
-Form3::Form3(QWidget* parent) : QDialog(parent), ui(std::make_unique<::Ui::Form3>())
+Form3::Form3(QWidget* parent) : QDialog(parent), controls(std::make_unique<::Ui::Form3>())
 {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
-    ui->setupUi(this);
+    look::loadFonts();
+    controls->setupUi(this);
+    // Smaller than drawn would cut the text and hide "Thanks".
+    setMinimumSize(size());
+    drawn_ = size();
+    tabs_ = controls->SSTab1->geometry();
+    thanks_ = controls->Command1->geometry();
     move(twips(2076), twips(408));
-    ui->Label1_9->setText(credits::cacheFolderParagraph());
-    ui->Label2_5->setText(credits::downloadParagraph());
-    ui->Label2_7->setText(credits::authorEmailLine());
-    ui->Label2_8->setText(credits::homePageLine());
-    ui->Label2_9->setText(credits::latestVersionLine());
-    ui->SSTab1->setCurrentIndex(0);
-    connect(ui->Command1, &QPushButton::clicked, this, &QDialog::accept);
+    controls->Label1_9->setText(texts::cacheFolderParagraph());
+    controls->Label2_5->setText(texts::downloadParagraph());
+    controls->Label2_7->setText(texts::authorEmailLine());
+    controls->Label2_8->setText(texts::homePageLine());
+    controls->Label2_9->setText(texts::latestVersionLine());
+    controls->SSTab1->setCurrentIndex(0);
+    connect(controls->Command1, &QPushButton::clicked, this, &QDialog::accept);
+    look::clickButtonsOnReturn(this);
 }
 
 Form3::~Form3() = default;
 
-} // namespace skyvane::ui
+void Form3::resizeEvent(QResizeEvent* event)
+{
+    // The tabs take what the window gains; "Thanks" keeps its place at the bottom right.
+    const QSize grown = size() - drawn_;
+    controls->SSTab1->setGeometry(tabs_.adjusted(0, 0, grown.width(), grown.height()));
+    controls->Command1->setGeometry(thanks_.translated(grown.width(), grown.height()));
+    QDialog::resizeEvent(event);
+}
+
+} // namespace skyvane::windows

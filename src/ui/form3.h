@@ -8,7 +8,7 @@ namespace Ui {
 class Form3;
 }
 
-namespace skyvane::ui {
+namespace skyvane::windows {
 
 // The Help window: three tabs of instructions.
 class Form3 : public QDialog {
@@ -18,8 +18,14 @@ public:
     explicit Form3(QWidget* parent = nullptr);
     ~Form3() override;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
-    std::unique_ptr<::Ui::Form3> ui;
+    std::unique_ptr<::Ui::Form3> controls;
+    QSize drawn_;
+    QRect tabs_;
+    QRect thanks_;
 };
 
-} // namespace skyvane::ui
+} // namespace skyvane::windows

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # A background copy with no target says so at every due update, and goes on running after its
 # message is closed.
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../lib/x11.sh"
 start_x
 app=$(new_folder)
 printf '\r\n1\r\n' >"$app/skyvane.ini"
 
-launch "$app" fast
+launch "$app" 100
 background=$LAUNCHED
 box='^Skyvane error$'
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Alt+H and Alt+B open the Help and About windows of the settings copy; their buttons close them.
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../lib/x11.sh"
 start_x
 app=$(new_folder)
 start_background "$app"
@@ -8,8 +8,8 @@ start_settings "$app"
 settings=$SETTINGS
 main=$WINDOW
 
-for pair in 'alt+h:^Help$:alt+t' 'alt+b:^About Inkvane$:alt+o'; do
-    IFS=: read -r open title close <<<"$pair"
+for keys_and_title in "alt+h alt+t $TITLE_HELP" "alt+b alt+o $TITLE_ABOUT"; do
+    read -r open close title <<<"$keys_and_title"
     keys "$main" "$open"
     wait_window "$settings" "$title" 5
     keys "$WINDOW" "$close"

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The first copy in a folder stays hidden and creates an empty settings file; a copy started
 # while any other copy of that folder lives shows the settings window.
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../lib/x11.sh"
 start_x
 app=$(new_folder)
-title='^Skyvane v1.0$'
+title=$TITLE_SETTINGS
 
 launch "$app"
 background=$LAUNCHED

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # With its clock a hundred times faster, the background copy replaces the target with one of
 # the listed panoramas within a few minutes of its own time.
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../lib/x11.sh"
 start_x
 app=$(new_folder)
 mkdir -p "$work/pictures" "$work/cache"
@@ -13,7 +13,7 @@ echo "old backdrop" >"$target"
 printf '%s\r\n1\r\n%s\r\n%s\r\n%s\r\n' "$target" \
     "$work/pictures/dawn.bmp" "$work/pictures/noon.bmp" "$work/pictures/dusk.bmp" >"$app/skyvane.ini"
 
-launch "$app" fast
+launch "$app" 100
 background=$LAUNCHED
 
 matches_a_panorama() {

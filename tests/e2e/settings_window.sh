@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The settings copy beside a running background copy, driven with real keys: Update Now,
 # Save and Exit, Cancel, the close request and its question, and the file dialog.
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../lib/x11.sh"
 : "${WM_CLOSE:?set WM_CLOSE to the built wm_close helper}"
 start_x
-title='^Skyvane v1.0$'
+title=$TITLE_SETTINGS
 
 app=$(new_folder)
 mkdir -p "$work/pictures" "$work/cache"
@@ -32,17 +32,17 @@ unchanged || fail "Cancel changed skyvane.ini"
 # A close request brings the Exit question; Escape answers Cancel and the window stays.
 start_settings "$app"
 "$WM_CLOSE" "$WINDOW"
-wait_window "$SETTINGS" '^Exit$' 5
+wait_window "$SETTINGS" "$TITLE_EXIT" 5
 question=$WINDOW
 keys "$question" Escape
-wait_no_window "$SETTINGS" '^Exit$' 5
+wait_no_window "$SETTINGS" "$TITLE_EXIT" 5
 [[ -n $(windows_of "$SETTINGS" "$title") ]] || fail "Cancel on the Exit question closed the window"
 alive "$SETTINGS" || fail "Cancel on the Exit question ended the program"
 
 # Alt+N on the question ends without saving.
 wait_window "$SETTINGS" "$title"
 "$WM_CLOSE" "$WINDOW"
-wait_window "$SETTINGS" '^Exit$' 5
+wait_window "$SETTINGS" "$TITLE_EXIT" 5
 keys "$WINDOW" alt+n
 wait_exit "$SETTINGS" 5
 unchanged || fail "No on the Exit question changed skyvane.ini"

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Settings files that no one would write by hand: neither copy crashes or hangs; each loads what
 # it can and goes on.
-source "$(dirname "$0")/../e2e/lib.sh"
+source "$(dirname "$0")/../lib/x11.sh"
 start_x
-title='^Skyvane v1.0$'
+title=$TITLE_SETTINGS
 
 make_binary() { head -c 65536 /dev/urandom >"$1"; printf '\0\0\0\r\n\0x\r\n' >>"$1"; }
 make_long_line() { { printf '/t.bmp\r\n10\r\n'; head -c 10485760 /dev/zero | tr '\0' x; printf '\r\nlast\r\n'; } >"$1"; }

@@ -2,7 +2,7 @@
 # One process saves the settings a thousand times while the background copy, its clock sped up
 # ten thousandfold, re-reads them about every 6 ms: every update it makes follows one whole
 # file, never a mixture or a cut-off one.
-source "$(dirname "$0")/../e2e/lib.sh"
+source "$(dirname "$0")/../lib/x11.sh"
 : "${SETTINGS_WRITER:?set SETTINGS_WRITER to the built settings_writer}"
 start_x
 mkdir -p "$work/cache" "$work/pictures"
@@ -17,11 +17,8 @@ done
 app=$(new_folder)
 cp "$work/a.ini" "$app/skyvane.ini"
 
-[[ -n $FAKETIME_LIB ]] || fail "libfaketime is not installed"
-(cd "$app" && exec env LD_PRELOAD="$FAKETIME_LIB" FAKETIME='+0 x10000' \
-    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" ./skyvane) &
-background=$!
-started+=("$background")
+launch "$app" 10000
+background=$LAUNCHED
 wait_registered "$background"
 "$SETTINGS_WRITER" "$app/skyvane.ini" 1000 "$work/a.ini" "$work/b.ini" ||
     fail "the writer failed"
@@ -34,8 +31,8 @@ for side in a b; do
             fail "target-$side.bmp holds another panorama"
     fi
 done
-# The copy still runs, so the lock and part file of an update under way may be there too.
-left=$(ls -A "$work/cache" | grep -vxE 'target-[ab]\.bmp(\.skyvane-lock|\.skyvane-part)?' || true)
+# The copy still runs, so the part file of an update under way may be there too.
+left=$(ls -A "$work/cache" | grep -vxE 'target-[ab]\.bmp(\.skyvane-part-.*)?' || true)
 [[ -z $left ]] || fail "updates wrote to other files: $left"
 [[ -n $(ls -A "$work/cache") ]] || fail "no update happened while the writer ran"
 echo "concurrent_saves: ok"

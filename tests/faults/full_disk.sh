@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A target on a full file system: the update says so, the old target stays byte for byte, and
 # nothing is left beside it.
-source "$(dirname "$0")/../e2e/lib.sh"
+source "$(dirname "$0")/../lib/x11.sh"
 private_mounts "$@"
 start_x
 
@@ -16,7 +16,7 @@ head -c 400000 /dev/urandom >"$work/pictures/big.bmp"
 
 app=$(new_folder)
 printf '%s\r\n1\r\n%s\r\n' "$cache/fall_day1.bmp" "$work/pictures/big.bmp" >"$app/skyvane.ini"
-launch "$app" fast
+launch "$app" 100
 background=$LAUNCHED
 wait_window "$background" '^Skyvane error$' 20
 cmp -s "$work/old.bmp" "$cache/fall_day1.bmp" || fail "the old target changed"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# SIGKILL of the background copy while it replaces a large target: the target is the old file
-# or the new one, whole, and the next update leaves nothing beside it.
-source "$(dirname "$0")/../e2e/lib.sh"
+# SIGKILL of the background copy while it replaces a large target: the target is the old file,
+# whole, nothing is left beside it, and the next update completes.
+source "$(dirname "$0")/../lib/x11.sh"
 start_x
 mkdir -p "$work/cache" "$work/pictures"
 target=$work/cache/fall_day1.bmp
@@ -11,23 +11,30 @@ head -c 300000000 /dev/urandom >"$work/pictures/huge.bmp"
 app=$(new_folder)
 printf '%s\r\n1\r\n%s\r\n' "$target" "$work/pictures/huge.bmp" >"$app/skyvane.ini"
 
-launch "$app" fast
+launch "$app" 100
 background=$LAUNCHED
-part=$target.skyvane-part
+# The new file has no name until it is whole; the copy holds it open meanwhile.
+copying() {
+    ls -l "/proc/$background/fd" 2>/dev/null | grep -qF "$work/cache/#"
+}
 for _ in $(seq 20000); do
-    [[ -e $part ]] && break
+    copying && break
     alive "$background" || fail "the background copy ended"
     sleep 0.001
 done
-[[ -e $part ]] || fail "the replacement never started"
+copying || fail "the replacement never started"
 kill -9 "$background"
 wait "$background" 2>/dev/null || true
-[[ -e $part ]] || fail "the kill came after the replacement had ended; nothing was interrupted"
-cmp -s "$target" "$work/old.bmp" || cmp -s "$target" "$work/pictures/huge.bmp" ||
+if ! cmp -s "$target" "$work/old.bmp"; then
+    cmp -s "$target" "$work/pictures/huge.bmp" &&
+        fail "the kill came after the replacement had ended; nothing was interrupted"
     fail "after the kill the target is neither the old file nor the new one"
+fi
+left=$(ls -A "$work/cache" | grep -vx fall_day1.bmp || true)
+[[ -z $left ]] || fail "the killed copy left behind: $left"
 
 # The next copy's first update clears what the killed one left.
-launch "$app" fast
+launch "$app" 100
 background=$LAUNCHED
 clean() {
     alive "$background" || fail "the second background copy ended"

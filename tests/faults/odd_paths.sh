@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Paths with spaces, letters outside ASCII and 4,000 characters, as target and as entries: the
 # updates copy the right files, and a settings copy saves the file back byte for byte.
-source "$(dirname "$0")/../e2e/lib.sh"
+source "$(dirname "$0")/../lib/x11.sh"
 start_x
 
 spaced="$work/with space/ünïcødé ☁ 文字"
@@ -20,7 +20,7 @@ head -c 30000 /dev/urandom >"$long_picture"
 
 app=$(new_folder)
 printf '%s\r\n1\r\n%s\r\n' "$spaced_target" "$long_picture" >"$app/skyvane.ini"
-launch "$app" fast
+launch "$app" 100
 background=$LAUNCHED
 wait_for 15 "the spaced target copied from the long entry" cmp -s "$long_picture" "$spaced_target"
 

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # A copy run by another local user from the same folder neither takes our copies for its own
 # nor makes ours believe that a copy runs.
-source "$(dirname "$0")/../e2e/lib.sh"
+source "$(dirname "$0")/../lib/x11.sh"
 [[ $(id -u) -eq 0 ]] || skip "needs root to run a copy as another user"
 command -v setpriv >/dev/null || skip "needs setpriv"
 setpriv --reuid=nobody --regid=nogroup --clear-groups /bin/true 2>/dev/null ||
     skip "the user nobody cannot run programs here"
 start_x
-title='^Skyvane v1.0$'
+title=$TITLE_SETTINGS
 chmod 755 "$work"
 app=$(new_folder)
 chmod 755 "$app"

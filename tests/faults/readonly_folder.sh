@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # A program folder that cannot be written: the background copy starts and keeps running, and a
 # failed Save and Exit keeps the settings window and every edit until saving works again.
-source "$(dirname "$0")/../e2e/lib.sh"
+source "$(dirname "$0")/../lib/x11.sh"
 private_mounts "$@"
 start_x
-title='^Skyvane v1.0$'
+title=$TITLE_SETTINGS
 box='^Skyvane error$'
 
 # No settings file, and none can be made.

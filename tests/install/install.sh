@@ -2,16 +2,8 @@
 # An install into a temporary prefix: the files land where they should, the desktop entries are
 # valid, the launcher runs the program from its own folder, and the autostart command adds and
 # removes its own entry and nothing else.
-set -euo pipefail
+source "$(dirname "$0")/../lib/base.sh"
 : "${BUILD_DIR:?set BUILD_DIR to the build folder}"
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
 
 prefix="$work/prefix with space"
 cmake --install "$BUILD_DIR" --prefix "$prefix" >/dev/null
@@ -37,7 +29,7 @@ grep -qF "Exec=\"$prefix/bin/skyvane\"" "$prefix/share/applications/skyvane.desk
 mkdir -p "$work/elsewhere"
 (cd "$work/elsewhere" && exec env QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work" \
     "$prefix/bin/skyvane") &
-pids+=($!)
+started+=($!)
 for _ in $(seq 100); do
     [[ -e $prefix/lib/skyvane/skyvane.ini ]] && break
     sleep 0.1

@@ -4,12 +4,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSysInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <limits>
+
+#include <sys/stat.h>
 
 using namespace skyvane;
 using rotation::pickIndex;
@@ -60,75 +61,63 @@ protected:
     void make(const QString& name, const QByteArray& bytes) { test::writeBytes(path(name), bytes); }
 };
 
-TEST_F(ReplaceTarget, CopiesByteForByteAndLeavesNothingBeside)
-{
-    QByteArray big(9 * 1024 * 1024 + 17, Qt::Uninitialized); // more than one chunk
-    for (qsizetype i = 0; i < big.size(); ++i)
-        big[i] = static_cast<char>((i * 7919) >> 3);
-    make("sunset.bmp", big);
-    make("fall_day1.bmp", "old backdrop");
-
-    ASSERT_FALSE(replaceTarget(path("sunset.bmp"), path("fall_day1.bmp")));
-    EXPECT_EQ(test::readBytes(path("fall_day1.bmp")), big);
-    EXPECT_EQ(test::readBytes(path("sunset.bmp")), big);
-    EXPECT_EQ(files(), (QStringList{"fall_day1.bmp", "sunset.bmp"}));
-}
-
-TEST_F(ReplaceTarget, CreatesAMissingTargetAndKeepsThePermissionsOfAnExistingOne)
+TEST_F(ReplaceTarget, CopiesTheSourceOverTheTarget)
 {
     make("sky.bmp", "sky");
-    ASSERT_FALSE(replaceTarget(path("sky.bmp"), path("new.bmp")));
-    EXPECT_EQ(test::readBytes(path("new.bmp")), QByteArray("sky"));
-
-    make("shared.bmp", "old");
-    const auto mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                      QFileDevice::WriteGroup | QFileDevice::ReadOther;
-    ASSERT_TRUE(QFile::setPermissions(path("shared.bmp"), mode));
-    ASSERT_FALSE(replaceTarget(path("sky.bmp"), path("shared.bmp")));
-    const auto modeBits = QFileDevice::Permissions(0x7077); // owner, group, other
-    EXPECT_EQ(QFileInfo(path("shared.bmp")).permissions() & modeBits, mode & modeBits);
+    make("fall_day1.bmp", "old backdrop");
+    ASSERT_FALSE(replaceTarget(path("sky.bmp"), path("fall_day1.bmp")));
+    EXPECT_EQ(test::readBytes(path("fall_day1.bmp")), QByteArray("sky"));
+    EXPECT_EQ(test::readBytes(path("sky.bmp")), QByteArray("sky"));
+    EXPECT_EQ(files(), (QStringList{"fall_day1.bmp", "sky.bmp"}));
 }
 
-TEST_F(ReplaceTarget, FailureNamesSourceTargetAndReasonAndKeepsTheOldTarget)
+// A FIFO would block the open for reading until a writer came, and a device such as /dev/zero
+// would never end: neither is opened for reading.
+TEST_F(ReplaceTarget, RefusesASourceThatIsNotARegularFileAndKeepsTheOldTarget)
 {
+    using Cause = rotation::CopyError::Cause;
     make("fall_day1.bmp", "old backdrop");
-    make("sky.bmp", "sky");
     ASSERT_TRUE(QDir(dir.path()).mkdir("a folder"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(path("fifo.bmp")).constData(), 0600), 0);
     const struct {
         const char* name;
         QString source;
-        QString target;
+        Cause cause;
+        files::Problem problem;
+        files::Kind kind;
     } cases[] = {
-        {"missing source", path("nowhere.bmp"), path("fall_day1.bmp")},
-        {"empty entry", QString(), path("fall_day1.bmp")},
-        {"source is a folder", path("a folder"), path("fall_day1.bmp")},
-        {"missing target folder", path("sky.bmp"), path("no such folder/fall_day1.bmp")},
-        {"target is a folder", path("sky.bmp"), path("a folder")},
+        {"FIFO", path("fifo.bmp"), Cause::Source, files::Problem::NotRegular, files::Kind::Fifo},
+        {"device", "/dev/zero", Cause::Source, files::Problem::NotRegular, files::Kind::CharDevice},
+        {"folder", path("a folder"), Cause::Source, files::Problem::NotRegular,
+         files::Kind::Folder},
+        {"missing", path("nowhere.bmp"), Cause::Source, files::Problem::System, files::Kind::Other},
+        {"empty entry", QString(), Cause::UnnamedSource, files::Problem::System,
+         files::Kind::Other},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto error = replaceTarget(c.source, c.target);
+        const auto error = replaceTarget(c.source, path("fall_day1.bmp"));
         ASSERT_TRUE(error);
+        EXPECT_EQ(error->cause, c.cause);
         EXPECT_EQ(error->source, c.source);
-        EXPECT_EQ(error->target, c.target);
-        EXPECT_FALSE(error->reason.isEmpty());
+        EXPECT_EQ(error->target, path("fall_day1.bmp"));
+        if (c.cause == Cause::Source) {
+            EXPECT_EQ(error->file.problem, c.problem) << test::describe(error->file);
+            EXPECT_EQ(error->file.kind, c.kind);
+            EXPECT_EQ(error->file.path, c.source);
+        }
         EXPECT_EQ(test::readBytes(path("fall_day1.bmp")), QByteArray("old backdrop"));
-        EXPECT_EQ(files(), (QStringList{"fall_day1.bmp", "sky.bmp"}));
-        EXPECT_TRUE(QFileInfo(path("a folder")).isDir());
     }
 }
 
-TEST_F(ReplaceTarget, WritesThroughASymbolicLinkAndKeepsTheLink)
+TEST_F(ReplaceTarget, ATargetThatCannotBeReplacedIsTheTargetsFault)
 {
-    ASSERT_TRUE(QDir(dir.path()).mkdir("cache"));
-    make("cache/fall_day1.bmp", "old");
     make("sky.bmp", "sky");
-    ASSERT_TRUE(QFile::link(path("cache/fall_day1.bmp"), path("link.bmp")));
-
-    ASSERT_FALSE(replaceTarget(path("sky.bmp"), path("link.bmp")));
-    EXPECT_TRUE(QFileInfo(path("link.bmp")).isSymLink());
-    EXPECT_EQ(test::readBytes(path("cache/fall_day1.bmp")), QByteArray("sky"));
-    EXPECT_EQ(QDir(path("cache")).entryList(QDir::Files), QStringList{"fall_day1.bmp"});
+    const auto error = replaceTarget(path("sky.bmp"), path("no such folder/fall_day1.bmp"));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->cause, rotation::CopyError::Cause::Target);
+    EXPECT_EQ(error->file.problem, files::Problem::MissingFolder);
+    EXPECT_EQ(error->file.path, path("no such folder"));
 }
 
 TEST_F(ReplaceTarget, TargetAsItsOwnSourceStaysIntact)
@@ -137,20 +126,6 @@ TEST_F(ReplaceTarget, TargetAsItsOwnSourceStaysIntact)
     ASSERT_FALSE(replaceTarget(path("fall_day1.bmp"), path("fall_day1.bmp")));
     EXPECT_EQ(test::readBytes(path("fall_day1.bmp")), QByteArray("backdrop bytes"));
     EXPECT_EQ(files(), QStringList{"fall_day1.bmp"});
-}
-
-TEST_F(ReplaceTarget, RemovesWhatAnInterruptedCopyLeftBehind)
-{
-    make("fall_day1.bmp", "old");
-    make("sky.bmp", "sky");
-    make("fall_day1.bmp.skyvane-part", "half a bitm");
-    // The lock of a copy that died: its owner PID no longer runs.
-    make("fall_day1.bmp.skyvane-lock",
-         "2147483646\nskyvane\n" + QSysInfo::machineHostName().toUtf8() + "\n");
-
-    ASSERT_FALSE(replaceTarget(path("sky.bmp"), path("fall_day1.bmp")));
-    EXPECT_EQ(test::readBytes(path("fall_day1.bmp")), QByteArray("sky"));
-    EXPECT_EQ(files(), (QStringList{"fall_day1.bmp", "sky.bmp"}));
 }
 
 TEST(UpdatePanorama, DrawsTheEntryAtFloorOfCountTimesR)
@@ -169,28 +144,9 @@ TEST(UpdatePanorama, DrawsTheEntryAtFloorOfCountTimesR)
 
     const auto error = rotation::updatePanorama({}, target, [] { return 0.0; });
     ASSERT_TRUE(error);
+    EXPECT_EQ(error->cause, rotation::CopyError::Cause::EmptyList);
     EXPECT_EQ(error->target, target);
     EXPECT_EQ(test::readBytes(target), QByteArray("c.bmp"));
-}
-
-TEST(Messages, NameTheCallerSourceTargetAndReason)
-{
-    using rotation::Caller;
-    EXPECT_EQ(rotation::emptyTargetMessage(Caller::Tick).prompt,
-              "Please specify a panorama file location in Skyvane configuration...");
-    EXPECT_EQ(rotation::emptyTargetMessage(Caller::Tick).title, "Skyvane error");
-    EXPECT_EQ(rotation::emptyTargetMessage(Caller::Button).prompt,
-              "Please specify a textures folder...");
-    EXPECT_EQ(rotation::emptyTargetMessage(Caller::Button).title, "No Signature file specified...");
-
-    const rotation::CopyError error{"/p/a.bmp", "/aw/fall_day1.bmp", "No such file or directory"};
-    for (const Caller caller : {Caller::Tick, Caller::Button}) {
-        const rotation::Message m = rotation::copyFailedMessage(caller, error);
-        EXPECT_TRUE(m.prompt.contains("/p/a.bmp"));
-        EXPECT_TRUE(m.prompt.contains("/aw/fall_day1.bmp"));
-        EXPECT_TRUE(m.prompt.contains("No such file or directory"));
-    }
-    EXPECT_EQ(rotation::copyFailedMessage(Caller::Tick, error).title, "Skyvane error");
 }
 
 } // namespace

@@ -9,9 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include <cerrno>
 
-#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using skyvane::settings::Contents;
 using skyvane::settings::Values;
@@ -114,23 +115,83 @@ TEST_F(SettingsFile, CreateIfMissingMakesAnEmptyFileAndNeverTouchesAnExistingOne
     EXPECT_EQ(test::readBytes(path()), QByteArray("kept\r\n"));
 }
 
-TEST_F(SettingsFile, FailuresNameTheFileAndAReason)
+TEST_F(SettingsFile, FailuresNameTheFileAndTheTrueCause)
 {
+    using files::Problem;
     const QString missingFolder = dir.filePath("no such folder/") + settings::fileName;
     const auto created = settings::createIfMissing(missingFolder);
-    ASSERT_TRUE(created);
+    ASSERT_TRUE(created && created->io);
     EXPECT_EQ(created->file, missingFolder);
-    EXPECT_FALSE(created->reason.isEmpty());
+    EXPECT_EQ(created->io->problem, Problem::MissingFolder);
+    EXPECT_EQ(created->io->path, dir.filePath("no such folder"));
 
     ASSERT_TRUE(QDir(dir.path()).mkdir(settings::fileName)); // a folder where the file should be
     const settings::ReadResult result = settings::load(path());
-    ASSERT_TRUE(result.error);
+    ASSERT_TRUE(result.error && result.error->io);
     EXPECT_EQ(result.error->file, path());
-    EXPECT_FALSE(result.error->reason.isEmpty());
+    EXPECT_EQ(result.error->io->problem, Problem::NotRegular);
+    EXPECT_EQ(result.error->io->kind, files::Kind::Folder);
 
     const auto written = settings::write(path(), {"t", "10", {}});
-    ASSERT_TRUE(written);
+    ASSERT_TRUE(written && written->io);
     EXPECT_EQ(written->file, path());
+    EXPECT_EQ(written->io->problem, Problem::NotRegular);
+}
+
+// A FIFO as the settings file would block an open for reading until a writer comes.
+TEST_F(SettingsFile, AFifoIsRefusedWithoutWaitingForAWriter)
+{
+    ASSERT_EQ(mkfifo(QFile::encodeName(path()).constData(), 0600), 0);
+    const settings::ReadResult result = settings::load(path());
+    ASSERT_TRUE(result.error && result.error->io);
+    EXPECT_EQ(result.error->io->problem, files::Problem::NotRegular);
+    EXPECT_EQ(result.error->io->kind, files::Kind::Fifo);
+}
+
+TEST_F(SettingsFile, ALinkThatPointsNowhereGetsItsFileCreated)
+{
+    const QString real = dir.filePath("elsewhere.ini");
+    ASSERT_TRUE(QFile::link(real, path()));
+    ASSERT_FALSE(settings::createIfMissing(path()));
+    EXPECT_TRUE(QFileInfo(path()).isSymLink());
+    EXPECT_EQ(test::readBytes(real), QByteArray());
+    ASSERT_FALSE(settings::write(path(), {"t", "10", {}}));
+    EXPECT_TRUE(QFileInfo(path()).isSymLink());
+    EXPECT_EQ(test::readBytes(real), QByteArray("t\r\n10\r\n"));
+}
+
+TEST_F(SettingsFile, AHardLinkedFileKeepsItsLinks)
+{
+    ASSERT_FALSE(settings::write(path(), {"old", "10", {}}));
+    const QString other = dir.filePath("other name.ini");
+    ASSERT_EQ(::link(QFile::encodeName(path()).constData(), QFile::encodeName(other).constData()),
+              0);
+    const settings::Values values{"new", "5", {"a.bmp"}};
+    ASSERT_FALSE(settings::write(path(), values));
+    EXPECT_EQ(test::readBytes(other), settings::serialise(values));
+}
+
+TEST_F(SettingsFile, AValueHoldingALineBreakIsRefusedAndNothingIsWritten)
+{
+    const QByteArray old = "old.bmp\r\n10\r\n";
+    test::writeBytes(path(), old);
+    const struct {
+        const char* name;
+        Values values;
+        QString culprit;
+    } cases[] = {
+        {"target", {"a\nb.bmp", "10", {}}, "a\nb.bmp"},
+        {"interval", {"t", "1\r\n0", {}}, "1\r\n0"},
+        {"entry", {"t", "10", {"ok.bmp", "bad\r.bmp"}}, "bad\r.bmp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto error = settings::write(path(), c.values);
+        ASSERT_TRUE(error);
+        EXPECT_FALSE(error->io);
+        EXPECT_EQ(error->valueWithLineBreak, c.culprit);
+        EXPECT_EQ(test::readBytes(path()), old);
+    }
 }
 
 TEST_F(SettingsFile, WriteThenLoadGivesTheSameValuesAndLeavesNoTemporaryFile)
@@ -144,26 +205,21 @@ TEST_F(SettingsFile, WriteThenLoadGivesTheSameValuesAndLeavesNoTemporaryFile)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{settings::fileName});
 }
 
-// Root ignores file modes, so the write is made to fail through the file size limit.
-TEST_F(SettingsFile, FailedWriteLeavesTheOldBytes)
+TEST_F(SettingsFile, FailedWriteSaysWhyAndLeavesTheOldBytes)
 {
     const QByteArray old = "old.bmp\r\n10\r\nkeep.bmp\r\n";
     test::writeBytes(path(), old);
-
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 16;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const auto error = settings::write(path(), {"a much longer target path.bmp", "10", {"x"}});
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
-
-    ASSERT_TRUE(error);
+    std::optional<settings::Error> error;
+    {
+        const test::FileSizeLimit limit(16);
+        error = settings::write(path(), {"a much longer target path.bmp", "10", {"x"}});
+    }
+    ASSERT_TRUE(error && error->io);
     EXPECT_EQ(error->file, path());
+    EXPECT_EQ(error->io->code, EFBIG) << test::describe(*error->io);
     EXPECT_EQ(test::readBytes(path()), old);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{settings::fileName});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{settings::fileName});
 }
 
 TEST_F(SettingsFile, ReaderNeverSeesAPartialFileWhileAnotherProcessSaves)
@@ -179,7 +235,7 @@ TEST_F(SettingsFile, ReaderNeverSeesAPartialFileWhileAnotherProcessSaves)
     int reads = 0;
     while (writer.state() != QProcess::NotRunning || reads == 0) {
         const settings::ReadResult result = settings::read(path());
-        ASSERT_FALSE(result.error) << result.error->reason.toStdString();
+        ASSERT_FALSE(result.error) << (result.error->io ? test::describe(*result.error->io) : "");
         const Contents& c = result.contents;
         const bool isFirst = c.target == first.target && c.interval == first.interval &&
                              c.panoramas == first.panoramas;

@@ -40,7 +40,8 @@ int main(int argc, char* argv[])
     }
     for (int i = 0; i < times; ++i) {
         if (const auto error = skyvane::settings::write(path, values[i % 2])) {
-            std::fprintf(stderr, "write failed: %s\n", qPrintable(error->reason));
+            std::fprintf(stderr, "write failed: %s\n",
+                         error->io ? qPrintable(error->io->path) : "a line break");
             return 1;
         }
     }

@@ -4,19 +4,20 @@
 
 namespace skyvane::test {
 
-int FakePlatform::messageBox(const QString& prompt, int style, const QString& title)
+platform::Answer FakePlatform::messageBox(const QString& prompt, platform::MessageStyle style,
+                                          const QString& title)
 {
     messages.append({prompt, style, title});
     if (duringMessage)
         duringMessage();
-    if (style == platform::OkOnly)
-        return platform::Ok;
+    if (style == platform::MessageStyle::OkOnly)
+        return platform::Answer::Ok;
     if (answers.empty()) {
         ADD_FAILURE() << "unexpected question: " << title.toStdString() << ": "
                       << prompt.toStdString();
-        return platform::Cancel;
+        return platform::Answer::Cancel;
     }
-    const int answer = answers.front();
+    const platform::Answer answer = answers.front();
     answers.pop_front();
     return answer;
 }

@@ -16,7 +16,7 @@ class FakePlatform final : public platform::Platform {
 public:
     struct Shown {
         QString prompt;
-        int style;
+        platform::MessageStyle style;
         QString title;
     };
     struct DialogShown {
@@ -32,7 +32,7 @@ public:
 
     QString folder;
     bool previous = false;
-    std::deque<int> answers;
+    std::deque<platform::Answer> answers;
     std::deque<DialogAnswer> dialogAnswers;
     // Runs while a message box is "open", as a nested event loop would.
     std::function<void()> duringMessage;
@@ -48,7 +48,8 @@ public:
         ++previousQueries;
         return previous;
     }
-    int messageBox(const QString& prompt, int style, const QString& title) override;
+    platform::Answer messageBox(const QString& prompt, platform::MessageStyle style,
+                                const QString& title) override;
     void showOpen(platform::FileDialog& dialog) override;
     void endNow() override { ++ends; }
 };

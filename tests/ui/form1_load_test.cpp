@@ -1,120 +1,111 @@
-#include "fake_platform.h"
-#include "files.h"
-#include "ui/form1.h"
+#include "form1_driver.h"
 
-#include <QLineEdit>
-#include <QListWidget>
-#include <QTemporaryDir>
+#include <QDir>
 
 #include <gtest/gtest.h>
 
 using namespace skyvane;
+using Role = test::Form1Driver::Role;
 
 namespace {
 
-class Form1Load : public ::testing::Test {
-protected:
-    QTemporaryDir dir;
-    test::FakePlatform platform;
-    ui::Form1 form{platform};
-
-    void SetUp() override { platform.folder = dir.path(); }
-
-    QString settingsPath() const { return dir.filePath("skyvane.ini"); }
-    QLineEdit* text(const char* name) { return form.findChild<QLineEdit*>(name); }
-    QListWidget* list() { return form.findChild<QListWidget*>("List1"); }
-    QStringList entries()
-    {
-        QStringList out;
-        for (int i = 0; i < list()->count(); ++i)
-            out.append(list()->item(i)->text());
-        return out;
-    }
-};
+class Form1Load : public ::testing::Test, public test::Form1Driver {};
 
 TEST_F(Form1Load, DesignValuesBeforeTheLoadStep)
 {
-    EXPECT_FALSE(form.isVisible());
-    EXPECT_EQ(form.windowTitle(), "Skyvane v1.0");
-    EXPECT_TRUE(form.timer().isActive());
-    EXPECT_EQ(form.timer().interval(), 60000);
-    EXPECT_EQ(text("Text1")->text(), "fall_day1.bmp");
-    EXPECT_EQ(text("Text3")->text(), "10");
-    EXPECT_EQ(list()->count(), 0);
-    EXPECT_EQ(form.selectionIndex(), -1);
-    EXPECT_EQ(form.tickcountValue(), 0);
+    const windows::Form1& f = create();
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(f.windowTitle(), "Skyvane v1.0");
+    EXPECT_TRUE(f.timer().isActive());
+    EXPECT_EQ(f.timer().interval(), 60000);
+    EXPECT_EQ(f.text1Value(), "fall_day1.bmp");
+    EXPECT_EQ(f.text3Value(), "10");
+    EXPECT_TRUE(f.list1Entries().isEmpty());
+    EXPECT_EQ(f.selectionIndex(), -1);
+    EXPECT_EQ(f.tickcountValue(), 0);
+    EXPECT_FALSE(f.hasControls());
 }
 
 TEST_F(Form1Load, FirstStartCreatesAnEmptyFileAndClearsTheDesignTarget)
 {
-    form.load();
-    EXPECT_EQ(form.firstpathValue(), dir.path() + "/");
-    EXPECT_EQ(test::readBytes(settingsPath()), QByteArray());
-    EXPECT_EQ(form.sigpathValue(), "");
-    EXPECT_EQ(text("Text1")->text(), "");
-    EXPECT_EQ(text("Text3")->text(), "10");
-    EXPECT_EQ(list()->count(), 0);
-    EXPECT_EQ(form.selectionIndex(), -1);
-    EXPECT_TRUE(platform.messages.isEmpty());
+    for (const Role role : {Role::Background, Role::Settings}) {
+        SCOPED_TRACE(role == Role::Settings ? "settings copy" : "background copy");
+        test::Form1Driver copy(role);
+        copy.start();
+        EXPECT_EQ(copy.form->firstpathValue(), copy.dir.path() + "/");
+        EXPECT_EQ(copy.iniBytes(), QByteArray());
+        EXPECT_EQ(copy.form->sigpathValue(), "");
+        EXPECT_EQ(copy.form->text1Value(), "");
+        EXPECT_EQ(copy.form->text3Value(), "10");
+        EXPECT_TRUE(copy.form->list1Entries().isEmpty());
+        EXPECT_EQ(copy.form->selectionIndex(), -1);
+        EXPECT_TRUE(copy.platform.messages.isEmpty());
+        if (role == Role::Settings) {
+            EXPECT_EQ(copy.text("Text1")->text(), "");
+            EXPECT_EQ(copy.text("Text3")->text(), "10");
+            EXPECT_EQ(copy.list()->count(), 0);
+        }
+    }
 }
 
-TEST_F(Form1Load, SavedSettingsFillTheControlsAndTheFirstEntryIsSelected)
+TEST_F(Form1Load, SavedSettingsFillTheStateAndTheControlsAndTheFirstEntryIsSelected)
 {
-    test::writeBytes(settingsPath(),
-                     "/aw/fall_day1.bmp\r\n15\r\n/p/a.bmp\r\n/p/b.bmp\r\n/p/c.bmp\r\n");
-    form.load();
-    EXPECT_EQ(text("Text1")->text(), "/aw/fall_day1.bmp");
-    EXPECT_EQ(form.sigpathValue(), "/aw/fall_day1.bmp");
-    EXPECT_EQ(text("Text3")->text(), "15");
-    EXPECT_EQ(entries(), (QStringList{"/p/a.bmp", "/p/b.bmp", "/p/c.bmp"}));
-    EXPECT_EQ(form.selectionIndex(), 0);
+    const settings::Values saved{"/aw/fall_day1.bmp", "15", {"/p/a.bmp", "/p/b.bmp", "/p/c.bmp"}};
+    for (const Role role : {Role::Background, Role::Settings}) {
+        SCOPED_TRACE(role == Role::Settings ? "settings copy" : "background copy");
+        test::Form1Driver copy(role);
+        copy.start(saved);
+        EXPECT_EQ(copy.form->sigpathValue(), saved.target);
+        EXPECT_EQ(copy.form->text1Value(), saved.target);
+        EXPECT_EQ(copy.form->text3Value(), saved.interval);
+        EXPECT_EQ(copy.form->list1Entries(), saved.panoramas);
+        EXPECT_EQ(copy.form->selectionIndex(), 0);
+        EXPECT_EQ(copy.form->hasControls(), role == Role::Settings);
+        if (role == Role::Settings) {
+            EXPECT_EQ(copy.text("Text1")->text(), saved.target);
+            EXPECT_EQ(copy.text("Text3")->text(), saved.interval);
+            EXPECT_EQ(copy.listed(), saved.panoramas);
+            EXPECT_EQ(copy.list()->currentRow(), 0);
+        }
+    }
 }
 
 TEST_F(Form1Load, RoleFollowsThePreviousInstanceQuery)
 {
-    for (const bool previous : {false, true}) {
-        SCOPED_TRACE(previous ? "settings copy" : "background copy");
-        test::FakePlatform p;
-        p.folder = dir.path();
-        p.previous = previous;
-        ui::Form1 f(p);
-        f.load();
-        EXPECT_EQ(p.previousQueries, 1);
-        EXPECT_EQ(f.isVisible(), previous);
-        EXPECT_EQ(f.timer().isActive(), !previous);
-        EXPECT_EQ(f.tickcountValue(), 0);
+    for (const Role role : {Role::Background, Role::Settings}) {
+        SCOPED_TRACE(role == Role::Settings ? "settings copy" : "background copy");
+        test::Form1Driver copy(role);
+        copy.start();
+        const bool settingsCopy = role == Role::Settings;
+        EXPECT_EQ(copy.platform.previousQueries, 1);
+        EXPECT_EQ(copy.form->isVisible(), settingsCopy);
+        EXPECT_EQ(copy.form->hasControls(), settingsCopy);
+        EXPECT_EQ(copy.form->timer().isActive(), !settingsCopy);
+        EXPECT_EQ(copy.form->tickcountValue(), 0);
     }
-}
-
-TEST_F(Form1Load, TypingInText1SetsSigpath)
-{
-    form.load();
-    text("Text1")->setText("/somewhere/else.bmp");
-    EXPECT_EQ(form.sigpathValue(), "/somewhere/else.bmp");
 }
 
 TEST_F(Form1Load, UnreadableFileIsReportedInTheSettingsCopyOnly)
 {
-    ASSERT_TRUE(QDir(dir.path()).mkdir("skyvane.ini"));
-    form.load(); // background copy: nobody to tell
+    ASSERT_TRUE(QDir(dir.path()).mkdir(settings::fileName));
+    start(); // background copy: nobody to tell
     EXPECT_TRUE(platform.messages.isEmpty());
-    EXPECT_EQ(text("Text3")->text(), "10");
+    EXPECT_EQ(form->text3Value(), "10");
 
-    test::FakePlatform p;
-    p.folder = dir.path();
-    p.previous = true;
-    ui::Form1 visible(p);
-    visible.load();
-    ASSERT_EQ(p.messages.size(), 1);
-    EXPECT_EQ(p.messages[0].title, "Skyvane error");
-    EXPECT_TRUE(p.messages[0].prompt.contains(settingsPath()));
-    EXPECT_EQ(p.ends, 0);
+    test::Form1Driver visible(Role::Settings);
+    ASSERT_TRUE(QDir(visible.dir.path()).mkdir(settings::fileName));
+    visible.start();
+    ASSERT_EQ(visible.platform.messages.size(), 1);
+    EXPECT_EQ(visible.platform.messages[0].title, "Skyvane error");
+    EXPECT_TRUE(visible.platform.messages[0].prompt.contains(visible.iniPath()));
+    EXPECT_TRUE(visible.platform.messages[0].prompt.contains("is a folder"));
+    EXPECT_EQ(visible.platform.ends, 0);
 }
 
 TEST_F(Form1Load, HiddenWindowClosesWithoutAQuestion)
 {
-    form.load();
-    form.close();
+    start();
+    form->close();
     EXPECT_TRUE(platform.messages.isEmpty());
     EXPECT_EQ(platform.ends, 1);
 }

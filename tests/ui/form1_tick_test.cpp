@@ -1,11 +1,7 @@
-#include "fake_platform.h"
-#include "files.h"
-#include "ui/form1.h"
+#include "form1_driver.h"
 
 #include <QDir>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QTemporaryDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -13,47 +9,26 @@ using namespace skyvane;
 
 namespace {
 
-// A background copy driven tick by tick, with panoramas and a target in a temporary folder.
-class Form1Tick : public ::testing::Test {
+// A background copy driven tick by tick, with panoramas and a target in its folder.
+class Form1Tick : public ::testing::Test, public test::Form1Driver {
 protected:
-    QTemporaryDir dir;
-    test::FakePlatform platform;
-    double r = 0.0;
-    std::unique_ptr<ui::Form1> form;
-
     void SetUp() override
     {
-        platform.folder = dir.path();
         QDir(dir.path()).mkdir("pictures");
         QDir(dir.path()).mkdir("cache");
         for (const char* name : {"a.bmp", "b.bmp", "c.bmp"})
             test::writeBytes(picture(name), QByteArray("picture ") + name);
     }
 
-    void start()
-    {
-        form = std::make_unique<ui::Form1>(platform, [this] { return r; });
-        form->load();
-    }
-
-    QString picture(const char* name) const { return dir.filePath(QString("pictures/") + name); }
+    QString picture(const char* name) const { return path(QString("pictures/") + name); }
     QString target(const char* name = "fall_day1.bmp") const
     {
-        return dir.filePath(QString("cache/") + name);
+        return path(QString("cache/") + name);
     }
 
     void save(const QString& targetPath, const QString& interval, const QStringList& panoramas)
     {
-        QByteArray bytes = (targetPath + "\r\n" + interval + "\r\n").toLocal8Bit();
-        for (const QString& p : panoramas)
-            bytes += (p + "\r\n").toLocal8Bit();
-        test::writeBytes(dir.filePath("skyvane.ini"), bytes);
-    }
-
-    void ticks(int n)
-    {
-        for (int i = 0; i < n; ++i)
-            form->onTimer1Tick();
+        test::writeBytes(iniPath(), settings::serialise({targetPath, interval, panoramas}));
     }
 
     QByteArray targetBytes(const char* name = "fall_day1.bmp") const
@@ -89,9 +64,11 @@ TEST_F(Form1Tick, SettingsSavedBetweenUpdatesReachTheNextUpdate)
     save(target("other.bmp"), "3", {picture("c.bmp")});
     ticks(2); // the interval of the last read still rules this cycle
     EXPECT_EQ(targetBytes("other.bmp"), "picture c.bmp");
-    EXPECT_EQ(form->findChild<QLineEdit*>("Text1")->text(), target("other.bmp"));
-    EXPECT_EQ(form->findChild<QLineEdit*>("Text3")->text(), "3");
-    EXPECT_EQ(form->findChild<QListWidget*>("List1")->count(), 1);
+    EXPECT_EQ(form->text1Value(), target("other.bmp"));
+    EXPECT_EQ(form->sigpathValue(), target("other.bmp"));
+    EXPECT_EQ(form->text3Value(), "3");
+    EXPECT_EQ(form->list1Entries(), QStringList{picture("c.bmp")});
+    EXPECT_FALSE(form->hasControls());
 
     QFile::remove(target("other.bmp"));
     ticks(2);
@@ -112,7 +89,7 @@ TEST_F(Form1Tick, EmptyTargetShowsTheTickMessageEveryInterval)
     EXPECT_EQ(platform.messages[0].prompt,
               "Please specify a panorama file location in Skyvane configuration...");
     EXPECT_EQ(platform.messages[0].title, "Skyvane error");
-    EXPECT_EQ(platform.messages[0].style, platform::OkOnly);
+    EXPECT_EQ(platform.messages[0].style, platform::MessageStyle::OkOnly);
     EXPECT_EQ(countDuringMessage, 0);
     ticks(10);
     EXPECT_EQ(platform.messages.size(), 2);

@@ -1,20 +1,12 @@
-#include "fake_platform.h"
-#include "files.h"
-#include "ui/form1.h"
+#include "form1_driver.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
-#include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
-
-#include <csignal>
-
-#include <sys/resource.h>
 
 using namespace skyvane;
 
@@ -22,48 +14,27 @@ namespace {
 
 using Dialog = test::FakePlatform::DialogAnswer;
 
-// A settings copy: shown, timer off, loaded from a file in a temporary folder.
-class SettingsWindow : public ::testing::Test {
+// A settings copy: shown, timer off, loaded from a file in its own folder.
+class SettingsWindow : public ::testing::Test, public test::Form1Driver {
 protected:
-    QTemporaryDir dir;
-    test::FakePlatform platform;
-    std::unique_ptr<ui::Form1> form;
+    SettingsWindow() : Form1Driver(Role::Settings) {}
 
-    void SetUp() override
+    // Adds entries through the Add button, as the user would.
+    void add(const QStringList& entries)
     {
-        platform.folder = dir.path();
-        platform.previous = true;
+        for (const QString& entry : entries) {
+            platform.dialogAnswers.push_back({true, entry});
+            click("Command5");
+        }
     }
-
-    void start(const QByteArray& settings)
+    // The state and the controls agree on the entries and the selection.
+    void expectEntries(const QStringList& entries, int selected) const
     {
-        test::writeBytes(iniPath(), settings);
-        form = std::make_unique<ui::Form1>(platform, [] { return 0.0; });
-        form->load();
-    }
-
-    QString iniPath() const { return dir.filePath("skyvane.ini"); }
-    QLineEdit* text(const char* name) const { return form->findChild<QLineEdit*>(name); }
-    QListWidget* list() const { return form->findChild<QListWidget*>("List1"); }
-    void click(const char* name) const
-    {
-        QPushButton* button = form->findChild<QPushButton*>(name);
-        ASSERT_NE(button, nullptr) << name;
-        button->click();
-    }
-    QStringList entries() const
-    {
-        QStringList out;
-        for (int i = 0; i < list()->count(); ++i)
-            out.append(list()->item(i)->text());
-        return out;
-    }
-    void select(int row) const
-    {
-        if (row < 0)
-            list()->clearSelection();
-        else
-            list()->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+        EXPECT_EQ(form->list1Entries(), entries);
+        EXPECT_EQ(listed(), entries);
+        EXPECT_EQ(form->selectionIndex(), selected);
+        const QList<QListWidgetItem*> items = list()->selectedItems();
+        EXPECT_EQ(items.isEmpty() ? -1 : list()->row(items.constFirst()), selected);
     }
 };
 
@@ -89,8 +60,7 @@ TEST_F(SettingsWindow, AddInsertsAfterTheSelectionAndSelectsTheNewEntry)
         ASSERT_EQ(form->selectionIndex(), c.selectedBefore);
         platform.dialogAnswers.push_back(c.answer);
         click("Command5");
-        EXPECT_EQ(entries(), c.entries);
-        EXPECT_EQ(form->selectionIndex(), c.selectedAfter);
+        expectEntries(c.entries, c.selectedAfter);
         ASSERT_FALSE(platform.dialogs.isEmpty());
         EXPECT_EQ(platform.dialogs.last().title, "Select a Panorama File");
         EXPECT_EQ(platform.dialogs.last().filter, "Bitmaps (*.bmp)");
@@ -103,8 +73,7 @@ TEST_F(SettingsWindow, AddToAnEmptyListSelectsTheNewEntry)
     start("");
     platform.dialogAnswers.push_back({true, "/p/first.bmp"});
     click("Command5");
-    EXPECT_EQ(entries(), QStringList{"/p/first.bmp"});
-    EXPECT_EQ(form->selectionIndex(), 0);
+    expectEntries({"/p/first.bmp"}, 0);
 }
 
 TEST_F(SettingsWindow, RemoveTakesOutTheSelectedEntryOnly)
@@ -112,12 +81,13 @@ TEST_F(SettingsWindow, RemoveTakesOutTheSelectedEntryOnly)
     start("t\r\n10\r\na\r\nb\r\nc\r\n");
     select(1);
     click("Command4");
-    EXPECT_EQ(entries(), (QStringList{"a", "c"}));
+    EXPECT_EQ(form->list1Entries(), (QStringList{"a", "c"}));
+    EXPECT_EQ(listed(), form->list1Entries());
 
     select(-1);
     ASSERT_EQ(form->selectionIndex(), -1);
     click("Command4");
-    EXPECT_EQ(entries(), (QStringList{"a", "c"}));
+    expectEntries({"a", "c"}, -1);
 }
 
 TEST_F(SettingsWindow, PickTargetSetsText1AndSigpathUnlessCancelled)
@@ -131,6 +101,9 @@ TEST_F(SettingsWindow, PickTargetSetsText1AndSigpathUnlessCancelled)
     click("Command1");
     EXPECT_EQ(text("Text1")->text(), "/aw/cache/fall_day1.bmp");
     EXPECT_EQ(form->sigpathValue(), "/aw/cache/fall_day1.bmp");
+
+    text("Text1")->setText("/typed/else.bmp"); // as typing does
+    EXPECT_EQ(form->sigpathValue(), "/typed/else.bmp");
 }
 
 TEST_F(SettingsWindow, UpdateNowWithAnEmptyTargetSaysSoAndCopiesNothing)
@@ -140,22 +113,22 @@ TEST_F(SettingsWindow, UpdateNowWithAnEmptyTargetSaysSoAndCopiesNothing)
     ASSERT_EQ(platform.messages.size(), 1);
     EXPECT_EQ(platform.messages[0].prompt, "Please specify a textures folder...");
     EXPECT_EQ(platform.messages[0].title, "No Signature file specified...");
-    EXPECT_EQ(platform.messages[0].style, platform::OkOnly);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"skyvane.ini"}));
+    EXPECT_EQ(platform.messages[0].style, platform::MessageStyle::OkOnly);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{settings::fileName}));
 }
 
 TEST_F(SettingsWindow, UpdateNowUsesTheWindowAsItStandsWithoutReadingTheFile)
 {
-    test::writeBytes(dir.filePath("unsaved.bmp"), "unsaved panorama");
-    start("/saved/target.bmp\r\n10\r\n/saved/panorama.bmp\r\n");
-    text("Text1")->setText(dir.filePath("target.bmp"));
-    list()->clear();
-    list()->addItem(dir.filePath("unsaved.bmp"));
-    QFile::remove(iniPath()); // a read would recreate it
+    test::writeBytes(path("unsaved.bmp"), "unsaved panorama");
+    start({"/saved/target.bmp", "10", {"/saved/panorama.bmp"}});
+    text("Text1")->setText(path("target.bmp"));
+    select(-1);
+    add({path("unsaved.bmp")}); // the draw gives 0: the first entry
+    QFile::remove(iniPath());   // a read would recreate it
 
     click("Command6");
     EXPECT_TRUE(platform.messages.isEmpty());
-    EXPECT_EQ(test::readBytes(dir.filePath("target.bmp")), "unsaved panorama");
+    EXPECT_EQ(test::readBytes(path("target.bmp")), "unsaved panorama");
     EXPECT_EQ(form->tickcountValue(), 0);
     EXPECT_FALSE(QFile::exists(iniPath()));
 }
@@ -163,12 +136,13 @@ TEST_F(SettingsWindow, UpdateNowUsesTheWindowAsItStandsWithoutReadingTheFile)
 TEST_F(SettingsWindow, UpdateNowFailureIsReportedInTheButtonsVoice)
 {
     start("");
-    text("Text1")->setText(dir.filePath("target.bmp"));
-    list()->addItem(dir.filePath("missing.bmp"));
+    text("Text1")->setText(path("target.bmp"));
+    add({path("missing.bmp")});
     click("Command6");
     ASSERT_EQ(platform.messages.size(), 1);
     EXPECT_EQ(platform.messages[0].title, "Update failed...");
-    EXPECT_TRUE(platform.messages[0].prompt.contains(dir.filePath("missing.bmp")));
+    EXPECT_TRUE(platform.messages[0].prompt.contains(path("missing.bmp")));
+    EXPECT_TRUE(platform.messages[0].prompt.contains("No such file or directory"));
 }
 
 TEST_F(SettingsWindow, SaveAndExitWritesTheWindowAsTypedThenEnds)
@@ -176,9 +150,10 @@ TEST_F(SettingsWindow, SaveAndExitWritesTheWindowAsTypedThenEnds)
     start("");
     text("Text1")->setText("/aw/fall_day1.bmp");
     text("Text3")->setText("abc");
-    list()->addItems({"/p/a.bmp", "/p/b.bmp"});
+    add({"/p/a.bmp", "/p/b.bmp"});
     click("Command2");
-    EXPECT_EQ(test::readBytes(iniPath()), "/aw/fall_day1.bmp\r\nabc\r\n/p/a.bmp\r\n/p/b.bmp\r\n");
+    EXPECT_EQ(iniBytes(),
+              settings::serialise({"/aw/fall_day1.bmp", "abc", {"/p/a.bmp", "/p/b.bmp"}}));
     EXPECT_EQ(platform.ends, 1);
     EXPECT_TRUE(platform.messages.isEmpty());
 }
@@ -199,13 +174,13 @@ TEST_F(SettingsWindow, CloseRequestAsksWhetherToSave)
     const QByteArray saved = "t\r\n10\r\na\r\n";
     const struct {
         const char* name;
-        int answer;
+        platform::Answer answer;
         int ends;
         QByteArray file;
     } cases[] = {
-        {"Cancel keeps the window", platform::Cancel, 0, saved},
-        {"No ends without saving", platform::No, 1, saved},
-        {"Yes saves and ends", platform::Yes, 1, "t\r\n25\r\na\r\n"},
+        {"Cancel keeps the window", platform::Answer::Cancel, 0, saved},
+        {"No ends without saving", platform::Answer::No, 1, saved},
+        {"Yes saves and ends", platform::Answer::Yes, 1, "t\r\n25\r\na\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -218,56 +193,96 @@ TEST_F(SettingsWindow, CloseRequestAsksWhetherToSave)
         ASSERT_EQ(platform.messages.size(), 1);
         EXPECT_EQ(platform.messages[0].prompt, "Do you want to save changes?");
         EXPECT_EQ(platform.messages[0].title, "Exit");
-        EXPECT_EQ(platform.messages[0].style, platform::YesNoCancelQuestion);
+        EXPECT_EQ(platform.messages[0].style, platform::MessageStyle::YesNoCancelQuestion);
         EXPECT_EQ(platform.ends, c.ends);
         EXPECT_EQ(test::readBytes(iniPath()), c.file);
         EXPECT_TRUE(form->isVisible());
         EXPECT_EQ(text("Text3")->text(), "25");
-        EXPECT_EQ(entries(), QStringList{"a"});
+        EXPECT_EQ(listed(), QStringList{"a"});
     }
 }
 
 TEST_F(SettingsWindow, QuestionIsAskedEvenWhenNothingChanged)
 {
     start("t\r\n10\r\n");
-    platform.answers.push_back(platform::Cancel);
+    platform.answers.push_back(platform::Answer::Cancel);
     form->close();
     EXPECT_EQ(platform.messages.size(), 1);
 }
 
-// Root ignores file modes, so the save is made to fail through the file size limit.
 TEST_F(SettingsWindow, FailedSaveKeepsTheWindowAndEveryEdit)
 {
     const QByteArray saved = "t\r\n10\r\n";
     start(saved);
     text("Text1")->setText("/a/much/longer/target/path/than/the/limit.bmp");
-    list()->addItem("/p/a.bmp");
-
-    rlimit limit{};
-    getrlimit(RLIMIT_FSIZE, &limit);
-    const rlimit unlimited = limit;
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    limit.rlim_cur = 8;
-    setrlimit(RLIMIT_FSIZE, &limit);
-    click("Command2");
-    platform.answers.push_back(platform::Yes);
-    form->close();
-    setrlimit(RLIMIT_FSIZE, &unlimited);
-    std::signal(SIGXFSZ, previousHandler);
+    add({"/p/a.bmp"});
+    {
+        const test::FileSizeLimit limit(8);
+        click("Command2");
+        platform.answers.push_back(platform::Answer::Yes);
+        form->close();
+    }
 
     ASSERT_EQ(platform.messages.size(), 3); // save failed, the question, save failed
     for (const int i : {0, 2}) {
         EXPECT_EQ(platform.messages[i].title, "Skyvane error");
         EXPECT_TRUE(platform.messages[i].prompt.contains(iniPath()));
+        EXPECT_TRUE(platform.messages[i].prompt.contains("File too large"));
     }
     EXPECT_EQ(platform.ends, 0);
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(text("Text1")->text(), "/a/much/longer/target/path/than/the/limit.bmp");
-    EXPECT_EQ(entries(), QStringList{"/p/a.bmp"});
-    EXPECT_EQ(test::readBytes(iniPath()), saved);
+    EXPECT_EQ(listed(), QStringList{"/p/a.bmp"});
+    EXPECT_EQ(iniBytes(), saved);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{settings::fileName});
 
     click("Command2"); // the cause is gone: saving again works
     EXPECT_EQ(platform.ends, 1);
+}
+
+TEST_F(SettingsWindow, ALineBreakNeverReachesTheSettingsFile)
+{
+    start({"t", "10", {}});
+    QApplication::clipboard()->setText("2\r\n5");
+    text("Text3")->selectAll();
+    text("Text3")->paste();
+    EXPECT_EQ(text("Text3")->text(), "25");
+    QApplication::clipboard()->setText("/aw/fall\nday1.bmp");
+    text("Text1")->selectAll();
+    text("Text1")->paste();
+    EXPECT_EQ(text("Text1")->text(), "/aw/fallday1.bmp");
+    EXPECT_EQ(form->sigpathValue(), "/aw/fallday1.bmp");
+
+    // A file name with a line break, chosen in the dialog, is refused with a message.
+    for (const char* button : {"Command5", "Command1"}) {
+        SCOPED_TRACE(button);
+        platform.messages.clear();
+        platform.dialogAnswers.push_back({true, "/p/two\nlines.bmp"});
+        click(button);
+        ASSERT_EQ(platform.messages.size(), 1);
+        EXPECT_EQ(platform.messages[0].title, "Skyvane error");
+        EXPECT_TRUE(platform.messages[0].prompt.contains("line break"));
+    }
+    click("Command2");
+    EXPECT_EQ(iniBytes(), "/aw/fallday1.bmp\r\n25\r\n");
+    EXPECT_EQ(platform.ends, 1);
+}
+
+TEST_F(SettingsWindow, ReturnAndEnterOnAFocusedButtonClickIt)
+{
+    start({"", "10", {}});
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    auto* update = form->findChild<QPushButton*>("Command6");
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        platform.messages.clear();
+        update->setFocus();
+        QTest::keyClick(update, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QTest::qWait(300); // the click is animated
+        ASSERT_EQ(platform.messages.size(), 1) << "key " << key;
+        EXPECT_EQ(platform.messages[0].prompt, "Please specify a textures folder...");
+    }
 }
 
 TEST_F(SettingsWindow, OpensWithFocusOnText3AndTabWalksTheGivenOrder)

@@ -1,5 +1,4 @@
-#include "fake_platform.h"
-#include "ui/form1.h"
+#include "form1_driver.h"
 #include "ui/form2.h"
 #include "ui/form3.h"
 
@@ -20,18 +19,13 @@ using namespace skyvane;
 
 namespace {
 
-class HelpAndAbout : public ::testing::Test {
+class HelpAndAbout : public ::testing::Test, public test::Form1Driver {
 protected:
-    QTemporaryDir dir;
-    test::FakePlatform platform;
-    std::unique_ptr<ui::Form1> form;
+    HelpAndAbout() : Form1Driver(Role::Settings) {}
 
     void SetUp() override
     {
-        platform.folder = dir.path();
-        platform.previous = true;
-        form = std::make_unique<ui::Form1>(platform);
-        form->load(); // no target: Update Now would say so, which shows whether a click landed
+        start(); // no target: Update Now would say so, which shows whether a click landed
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     }
 
@@ -136,12 +130,38 @@ void expectAllLabelsFit(QWidget& window)
     }
 }
 
-TEST(HelpAndAboutText, FitsInsideEveryLabel)
+TEST(WindowText, FitsInsideEveryLabel)
 {
-    ui::Form2 about;
+    test::Form1Driver settingsCopy(test::Form1Driver::Role::Settings);
+    settingsCopy.start();
+    expectAllLabelsFit(*settingsCopy.form);
+    windows::Form2 about;
     expectAllLabelsFit(about);
-    ui::Form3 help;
+    windows::Form3 help;
     expectAllLabelsFit(help);
+}
+
+TEST(HelpWindow, NeverShrinksBelowItsDrawingAndGivesWhatItGainsToTheTabs)
+{
+    windows::Form3 help;
+    help.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&help));
+    const QSize drawn = help.size();
+    auto* tabs = help.findChild<QTabWidget*>("SSTab1");
+    auto* thanks = help.findChild<QPushButton*>("Command1");
+    const QRect tabsDrawn = tabs->geometry();
+    const QRect thanksDrawn = thanks->geometry();
+
+    EXPECT_EQ(help.minimumSize(), drawn);
+    help.resize(drawn - QSize(60, 40));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(help.size(), drawn);
+
+    const QSize gain(200, 120);
+    help.resize(drawn + gain);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tabs->geometry(), tabsDrawn.adjusted(0, 0, gain.width(), gain.height()));
+    EXPECT_EQ(thanks->geometry(), thanksDrawn.translated(gain.width(), gain.height()));
 }
 
 } // namespace

@@ -1,33 +1,16 @@
 # Sourced by every real-window test. Starts a private X server, gives each case its own copy of
 # the program in a fresh folder, and stops everything it started when the script ends.
-set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/base.sh"
 
 : "${SKYVANE:?set SKYVANE to the built program}"
 FAKETIME_LIB=$(dpkg -L libfaketime 2>/dev/null | grep '/libfaketime.so.1$' | head -n 1 || true)
 
-work=$(mktemp -d)
-started=()
-mounts=()
-
-cleanup() {
-    local pid mount
-    for pid in "${started[@]}"; do
-        kill -9 "$pid" 2>/dev/null || true
-    done
-    for pid in "${started[@]}"; do
-        wait "$pid" 2>/dev/null || true
-    done
-    for mount in "${mounts[@]}"; do
-        umount -l "$mount" 2>/dev/null || true
-    done
-    rm -rf "$work"
-}
-
-# Tests that exit with this code are reported as skipped.
-skip() {
-    echo "SKIP: $*"
-    exit 77
-}
+# The titles of the program's windows, as patterns for xdotool.
+TITLE_SETTINGS='^Skyvane v1.0$'
+TITLE_HELP='^Help$'
+TITLE_ABOUT='^About Inkvane$'
+TITLE_EXIT='^Exit$'
+TITLE_ERROR='^Skyvane error$'
 
 # Runs the calling script again in a mount namespace of its own, so that the file systems it
 # mounts vanish with it whatever happens. Where no such namespace can be made (in a chroot, "/"
@@ -49,15 +32,13 @@ mount_tmpfs() {
     mount -t tmpfs -o "size=$2" tmpfs "$1" || fail "cannot mount a tmpfs at $1"
     mounts+=("$1")
 }
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
+# The screen at the moment of a failure, for whoever reads the log.
+on_failure() {
     if [[ -n ${DISPLAY:-} ]] && command -v import >/dev/null; then
         local shot=${TMPDIR:-/tmp}/skyvane-e2e-$(basename "$0" .sh)-$$.png
         import -window root "$shot" 2>/dev/null && echo "screen at failure: $shot" >&2
     fi
-    exit 1
+    return 0
 }
 
 # Starts Xvfb on a free display and exports DISPLAY.
@@ -85,31 +66,31 @@ new_folder() {
     echo "$folder"
 }
 
-# launch FOLDER [fast]: starts the copy in FOLDER, with the clock a hundred times faster when
-# asked; the PID is the program's own. Sets LAUNCHED.
+# launch FOLDER [FACTOR] [PROGRAM]: starts the copy in FOLDER (or PROGRAM there), with its clock
+# FACTOR times faster when given (100 makes a minute 0.6 s), as its own process: its PID is
+# the program's own. Sets LAUNCHED. The environment of the clock-faking runs follows a real
+# login: NO_FAKE_STAT keeps fontconfig from taking its cache for stale at every start.
 launch() {
-    local folder=$1 speed=${2:-}
-    if [[ $speed == fast ]]; then
+    local folder=$1 factor=${2:-} program=${3:-./skyvane}
+    if [[ -n $factor ]]; then
         [[ -n $FAKETIME_LIB ]] || fail "libfaketime is not installed"
         # A sanitizer build must be told that a library preloaded before its runtime is fine.
-        (cd "$folder" && exec env LD_PRELOAD="$FAKETIME_LIB" FAKETIME='+0 x100' \
-            ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" ./skyvane) &
+        (cd "$folder" && exec env LD_PRELOAD="$FAKETIME_LIB" FAKETIME="+0 x$factor" NO_FAKE_STAT=1 \
+            ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" "$program") &
     else
-        (cd "$folder" && exec ./skyvane) &
+        (cd "$folder" && exec "$program") &
     fi
     LAUNCHED=$!
     started+=("$LAUNCHED")
 }
 
-# True once PID has registered as a running copy: each live copy holds a lock file in the
-# runtime folder whose first line is its PID. Waiting for that, rather than for a while, keeps
-# the next copy from racing the first one for the background role on a busy machine.
+# True once PID has registered as a running copy: every live copy holds a shared lock on the
+# file copies.lock of its registry (see src/platform/instance_registry.h), which lslocks shows
+# with the holder's PID. Waiting for that, rather than for a while, keeps the next copy from
+# racing the first one for the background role on a busy machine.
 registered() {
-    local lock
-    for lock in "$XDG_RUNTIME_DIR"/skyvane-*/copy-*.lock; do
-        [[ -e $lock && $(head -n 1 "$lock" 2>/dev/null) == "$1" ]] && return 0
-    done
-    return 1
+    lslocks --noheadings --raw --output PID,PATH 2>/dev/null |
+        awk -v pid="$1" '$1 == pid && $2 ~ /copies\.lock$/ { found = 1 } END { exit !found }'
 }
 
 wait_registered() {
@@ -129,7 +110,7 @@ start_background() {
 start_settings() {
     launch "$1"
     SETTINGS=$LAUNCHED
-    wait_window "$SETTINGS" '^Skyvane v1.0$'
+    wait_window "$SETTINGS" "$TITLE_SETTINGS"
 }
 
 # stays_hidden PID WHO: after a moment PID still runs and shows no settings window, as the
@@ -137,7 +118,7 @@ start_settings() {
 stays_hidden() {
     sleep 1.5
     alive "$1" || fail "$2 ended"
-    [[ -z $(windows_of "$1" '^Skyvane v1.0$') ]] || fail "$2 shows the settings window"
+    [[ -z $(windows_of "$1" "$TITLE_SETTINGS") ]] || fail "$2 shows the settings window"
 }
 
 # Visible windows of PID whose title matches the pattern; prints their ids.
@@ -151,49 +132,20 @@ windows_of() {
 
 # wait_window PID PATTERN [SECONDS]: waits for a visible window of PID; sets WINDOW.
 wait_window() {
-    local pid=$1 pattern=$2 seconds=${3:-10} i
-    for i in $(seq $((seconds * 10))); do
+    local pid=$1 pattern=$2
+    has_window() {
         WINDOW=$(windows_of "$pid" "$pattern" | head -n 1)
         [[ -n $WINDOW ]] && return 0
         alive "$pid" || fail "process $pid ended while a window '$pattern' was expected"
-        sleep 0.1
-    done
-    fail "no window '$pattern' of process $pid within ${seconds}s"
+        return 1
+    }
+    wait_for "${3:-10}" "a window '$pattern' of process $pid" has_window
 }
 
 # wait_no_window PID PATTERN [SECONDS]: waits until PID shows no such window.
 wait_no_window() {
-    local pid=$1 pattern=$2 seconds=${3:-10} i
-    for i in $(seq $((seconds * 10))); do
-        [[ -z $(windows_of "$pid" "$pattern") ]] && return 0
-        sleep 0.1
-    done
-    fail "window '$pattern' of process $pid still there after ${seconds}s"
-}
-
-alive() {
-    kill -0 "$1" 2>/dev/null && [[ $(awk '{print $3}' "/proc/$1/stat" 2>/dev/null) != Z ]]
-}
-
-# wait_exit PID [SECONDS]: waits for PID to end.
-wait_exit() {
-    local pid=$1 seconds=${2:-10} i
-    for i in $(seq $((seconds * 10))); do
-        alive "$pid" || return 0
-        sleep 0.1
-    done
-    fail "process $pid still running after ${seconds}s"
-}
-
-# wait_for SECONDS DESCRIPTION COMMAND...: polls COMMAND until it succeeds.
-wait_for() {
-    local seconds=$1 what=$2 i
-    shift 2
-    for i in $(seq $((seconds * 10))); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    fail "$what: not seen within ${seconds}s"
+    local pid=$1 pattern=$2
+    wait_for "${3:-10}" "no window '$pattern' of process $pid" eval '[[ -z $(windows_of "$pid" "$pattern") ]]'
 }
 
 # Sends keys to a window as real input.
@@ -202,9 +154,4 @@ keys() {
     shift
     xdotool windowfocus --sync "$w"
     xdotool key --clearmodifiers "$@"
-}
-
-kill_now() {
-    kill -9 "$1" 2>/dev/null || true
-    wait "$1" 2>/dev/null || true
 }

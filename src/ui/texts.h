@@ -1,11 +1,45 @@
 #pragma once
 
+#include "files/file_error.h"
+#include "rotation/update.h"
+#include "settings/settings_file.h"
+
 #include <QString>
+#include <QStringList>
 
-// The words of the About and Help windows that are ours to choose: credits, notices and
-// addresses, kept together so they change in one place.
-namespace skyvane::ui::credits {
+// Every word the program says that is not drawn in a .ui file: titles and prompts of its
+// messages, the reasons it gives for a failure, and the credits, notices and addresses of the
+// About and Help windows that are ours to choose.
+namespace skyvane::windows::texts {
 
+// Titles.
+inline const QString errorTitle = QStringLiteral("Skyvane error");
+inline const QString updateFailedTitle = QStringLiteral("Update failed...");
+inline const QString noTargetTitle = QStringLiteral("No Signature file specified...");
+inline const QString exitTitle = QStringLiteral("Exit");
+
+// Prompts.
+inline const QString saveQuestion = QStringLiteral("Do you want to save changes?");
+
+struct Message {
+    QString prompt;
+    QString title;
+};
+
+// The message of an update that finds no target.
+Message emptyTarget(rotation::Caller caller);
+// The message of an update whose copy failed.
+Message copyFailed(rotation::Caller caller, const rotation::CopyError& error);
+// "read" or "save" failed for the settings file.
+QString settingsFailed(const char* verb, const settings::Error& error);
+// A name chosen in the file dialog that no line of the settings file could hold.
+QString lineBreakInName(const QString& name);
+
+// Why a file operation failed, in words a user can act on; a path the message names already
+// is not named again.
+QString reason(const files::Error& error, const QStringList& named = {});
+
+// Credits and addresses.
 inline const QString email = QStringLiteral("skyvane@example.org");
 inline const QString homePage = QStringLiteral("https://skyvane.example.org");
 inline const QString panoramaPage = QStringLiteral("https://skyvane.example.org/panoramas");
@@ -69,4 +103,4 @@ inline QString latestVersionLine()
         .arg(panoramaPage);
 }
 
-} // namespace skyvane::ui::credits
+} // namespace skyvane::windows::texts

@@ -1,0 +1,30 @@
+#pragma once
+
+class QEvent;
+class QIcon;
+class QWidget;
+
+// What every window of the program shares in how it looks and answers keys. Nothing here is
+// loaded until a window is built, so the hidden background copy never pays for it.
+namespace skyvane::windows::look {
+
+// The 32 x 32, 16-colour picture of the program, built from its pixels without any image
+// decoder or plugin.
+QIcon programIcon();
+
+// Makes the program's icon the application's, so every window and message box shows it.
+void useProgramIcon();
+
+// The windows are drawn for Arial's metrics. The program carries Liberation Sans, which has
+// them, and makes it known to Qt before the first window is built, whatever fonts the machine
+// has.
+void loadFonts();
+
+// Return and the keypad's Enter click a focused button of window, as Space does.
+void clickButtonsOnReturn(QWidget* window);
+
+// For a window of fixed size, called from its changeEvent: a maximized state, which a title bar
+// that Qt draws itself offers even where the window manager would not, is undone at once.
+void keepUnmaximized(QWidget* window, QEvent* event);
+
+} // namespace skyvane::windows::look
