@@ -9,7 +9,7 @@ packages=(
     # fuzzing
     clang libclang-rt-14-dev
     # real-window tests and screenshots
-    xvfb xdotool faketime x11-utils imagemagick fonts-dejavu-core
+    xvfb xdotool xclip faketime x11-utils imagemagick fonts-dejavu-core
     # desktop entries
     desktop-file-utils
 )

@@ -1,8 +1,11 @@
 #include "platform/qt_platform.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QShortcut>
 #include <QWidget>
 
 namespace skyvane::platform {
@@ -43,6 +46,11 @@ Answer QtPlatform::messageBox(const QString& prompt, MessageStyle style, const Q
         box.setIcon(QMessageBox::NoIcon);
         box.setStandardButtons(QMessageBox::Ok);
     }
+    // Ctrl+C copies the text, as it does in a message box on Windows, so that a path or a
+    // reason can be pasted into a file manager or a report.
+    QShortcut copy(QKeySequence::Copy, &box);
+    QObject::connect(&copy, &QShortcut::activated, &box,
+                     [&box] { QGuiApplication::clipboard()->setText(box.text()); });
     switch (box.exec()) {
     case QMessageBox::Yes:
         return Answer::Yes;

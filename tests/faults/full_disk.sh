@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# A target on a full file system: the update says so, the old target stays byte for byte, and
+# A target on a full file system: the update says why, the old target stays byte for byte, and
 # nothing is left beside it.
 source "$(dirname "$0")/../lib/x11.sh"
 private_mounts "$@"
@@ -18,10 +18,8 @@ app=$(new_folder)
 printf '%s\r\n1\r\n%s\r\n' "$cache/fall_day1.bmp" "$work/pictures/big.bmp" >"$app/skyvane.ini"
 launch "$app" 100
 background=$LAUNCHED
-wait_window "$background" '^Skyvane error$' 20
+expect_message "$background" "Skyvane error" "No space left on device"
 cmp -s "$work/old.bmp" "$cache/fall_day1.bmp" || fail "the old target changed"
-keys "$WINDOW" Return
-wait_no_window "$background" '^Skyvane error$' 5
 alive "$background" || fail "the background copy ended after the failed update"
 kill_now "$background"
 left=$(ls -A "$cache" | grep -vx -e fall_day1.bmp -e filler || true)

@@ -155,3 +155,21 @@ keys() {
     xdotool windowfocus --sync "$w"
     xdotool key --clearmodifiers "$@"
 }
+
+# message_text WINDOW: prints the text of a message box, which Ctrl+C puts on the clipboard.
+message_text() {
+    keys "$1" ctrl+c
+    sleep 0.2
+    xclip -o -selection clipboard -t UTF8_STRING 2>/dev/null || true
+}
+
+# expect_message PID TITLE TEXT [SECONDS]: waits for a message box of PID with TITLE whose text
+# holds TEXT, then answers it with Return.
+expect_message() {
+    local pid=$1 title=$2 text=$3 shown
+    wait_window "$pid" "^$title\$" "${4:-20}"
+    shown=$(message_text "$WINDOW")
+    [[ $shown == *"$text"* ]] || fail "the message '$title' should say '$text'; it says: $shown"
+    keys "$WINDOW" Return
+    wait_no_window "$pid" "^$title\$" 5
+}

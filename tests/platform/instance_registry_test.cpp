@@ -37,13 +37,16 @@ protected:
         return folders.filePath(name);
     }
 
-    QProcess* launch(const QString& programFolder)
+    // Starts a probe for programFolder; with a command, as that command's last argument list.
+    QProcess* launch(const QString& programFolder, QStringList command = {},
+                     QStringList probeArguments = {})
     {
         auto copy = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_RUNTIME_DIR", runtime.path());
         copy->setProcessEnvironment(env);
-        copy->start(QStringLiteral(INSTANCE_PROBE), {programFolder});
+        command << QStringLiteral(INSTANCE_PROBE) << programFolder << probeArguments;
+        copy->start(command.takeFirst(), command);
         copies.push_back(std::move(copy));
         return copies.back().get();
     }
@@ -122,6 +125,47 @@ TEST_F(InstanceQuery, OfCopiesStartedTogetherExactlyOneIsFirst)
         first += answer == "first" ? 1 : 0;
     }
     EXPECT_EQ(first, 1);
+}
+
+// Without a private runtime folder (here: another user's folder planted where ours should be),
+// the copies of a folder still agree on one first copy, through the program folder.
+TEST_F(InstanceQuery, WithoutAPrivateRuntimeFolderTheCopiesStillAgree)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to plant a folder of another user";
+    QTemporaryDir planted;
+    ASSERT_EQ(::chown(QFile::encodeName(planted.path()).constData(), 65534, 65534), 0);
+    const QString here = folder("here");
+    QProcess* first = launch(here, {}, {planted.path()});
+    ASSERT_EQ(answerOf(first), "first");
+    EXPECT_EQ(answerOf(launch(here, {}, {planted.path()})), "previous");
+    EXPECT_TRUE(QDir(planted.path()).isEmpty()) << "wrote into another user's folder";
+    kill(first);
+}
+
+// A dead copy's PID taken by a live process of another folder: the kernel lock died with the
+// dead copy, so nothing of it counts. PID namespaces give the new process the same PID.
+TEST_F(InstanceQuery, APidTakenOverByAnotherProcessDoesNotCount)
+{
+    if (geteuid() != 0 || QStandardPaths::findExecutable("unshare").isEmpty() ||
+        QStandardPaths::findExecutable("nsenter").isEmpty())
+        GTEST_SKIP() << "needs root, unshare and nsenter for PID namespaces";
+    if (QProcess::execute("unshare", {"--pid", "--fork", "--mount-proc", "true"}) != 0)
+        GTEST_SKIP() << "no PID namespace can be made here";
+    const QStringList namespaced{"unshare", "--pid", "--fork", "--mount-proc", "--kill-child"};
+    const QString here = folder("here");
+    QProcess* dead = launch(here, namespaced); // PID 1 of its namespace
+    ASSERT_EQ(answerOf(dead), "first");
+    kill(dead);
+
+    QProcess* other = launch(folder("elsewhere"), namespaced); // PID 1 again, and alive
+    ASSERT_EQ(answerOf(other), "first");
+    QFile children(QString("/proc/%1/task/%1/children").arg(other->processId()));
+    ASSERT_TRUE(children.open(QIODevice::ReadOnly));
+    const QString inner = QString::fromLatin1(children.readAll()).trimmed().section(' ', 0, 0);
+    ASSERT_FALSE(inner.isEmpty());
+    // The next copy of `here` runs beside it, where PID 1 is the other folder's live copy.
+    EXPECT_EQ(answerOf(launch(here, {"nsenter", "-t", inner, "--pid", "--mount", "--"})), "first");
 }
 
 // Another user's copies live under that user's own runtime folder, and ours under ours: a copy
