@@ -61,8 +61,7 @@ echo
 
 echo "== start to window shown (median of 11 starts, ms)"
 app=$(new_folder window)
-launch "$app"
-wait_registered "$LAUNCHED" # the background copy, so that the next ones are settings copies
+start_background "$app" # so that the next copies are settings copies
 median() { sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
 settings=$(for _ in $(seq 11); do (cd "$app" && "$build/bench/map_wait" 'Skyvane v1.0' ./skyvane); done | median)
 baretime=$(for _ in $(seq 11); do "$build/bench/map_wait" 'Bare window' "$build/bench/bare_window"; done | median)

@@ -48,53 +48,49 @@ bool tryNextWay(int code)
            code == ENOTTY || code == EBADF || code == EPERM || code == ETXTBSY;
 }
 
+// Runs a kernel copy call until size bytes are done. False when the first call says that this
+// way does not work here, so that the next may be tried; else code is 0 or the errno value.
+template <typename Step>
+bool copyInKernel(qint64& done, qint64 size, int& code, Step step)
+{
+    code = 0;
+    while (done < size) {
+        const ssize_t got = step(done, static_cast<size_t>(size - done));
+        if (got > 0) {
+            done += got;
+        } else if (got == 0) {
+            return true; // the source ended early
+        } else if (errno == EINTR) {
+            continue;
+        } else if (done == 0 && tryNextWay(errno)) {
+            return false;
+        } else {
+            code = errno;
+            return true;
+        }
+    }
+    return true;
+}
+
 // Copies size bytes from in's start to out's current offset, in the kernel where it can: a
 // shared-block clone, then copy_file_range, then sendfile, and a plain read and write only
 // where none of them works. Returns 0 or the errno value.
 int copyBytes(int in, int out, qint64 size)
 {
-    if (size == 0)
-        return 0;
-    if (::ioctl(out, FICLONE, in) == 0)
+    if (size == 0 || ::ioctl(out, FICLONE, in) == 0)
         return 0;
     qint64 done = 0;
-    bool rangeWorks = true;
-    while (rangeWorks && done < size) {
-        loff_t from = done;
-        const ssize_t got =
-            ::copy_file_range(in, &from, out, nullptr, static_cast<size_t>(size - done), 0);
-        if (got > 0) {
-            done += got;
-        } else if (got == 0) {
-            return 0; // the source ended early
-        } else if (errno == EINTR) {
-            continue;
-        } else if (done == 0 && tryNextWay(errno)) {
-            rangeWorks = false;
-        } else {
-            return errno;
-        }
-    }
-    if (done == size)
-        return 0;
-    bool sendWorks = true;
-    while (sendWorks && done < size) {
-        off_t from = done;
-        const ssize_t got = ::sendfile(out, in, &from, static_cast<size_t>(size - done));
-        if (got > 0) {
-            done += got;
-        } else if (got == 0) {
-            return 0;
-        } else if (errno == EINTR) {
-            continue;
-        } else if (done == 0 && tryNextWay(errno)) {
-            sendWorks = false;
-        } else {
-            return errno;
-        }
-    }
-    if (done == size)
-        return 0;
+    int code = 0;
+    if (copyInKernel(done, size, code, [&](qint64 at, size_t length) {
+            loff_t from = at;
+            return ::copy_file_range(in, &from, out, nullptr, length, 0);
+        }))
+        return code;
+    if (copyInKernel(done, size, code, [&](qint64 at, size_t length) {
+            off_t from = at;
+            return ::sendfile(out, in, &from, length);
+        }))
+        return code;
     char chunk[65536];
     while (done < size) {
         const ssize_t got = ::pread(in, chunk, sizeof chunk, done);
@@ -105,8 +101,8 @@ int copyBytes(int in, int out, qint64 size)
         }
         if (got == 0)
             return 0;
-        if (const int code = writeAll(out, chunk, got))
-            return code;
+        if (const int failed = writeAll(out, chunk, got))
+            return failed;
         done += got;
     }
     return 0;

@@ -4,32 +4,26 @@
 source "$(dirname "$0")/../lib/x11.sh"
 start_x
 app=$(new_folder)
-title=$TITLE_SETTINGS
 
-launch "$app"
-background=$LAUNCHED
-wait_registered "$background"
+start_background "$app"
+background=$BACKGROUND
 wait_for 10 "skyvane.ini created by the first copy" test -e "$app/skyvane.ini"
 [[ ! -s $app/skyvane.ini ]] || fail "skyvane.ini should be empty, holds $(wc -c <"$app/skyvane.ini") bytes"
 stays_hidden "$background" "the first copy"
 
-launch "$app"
-settings=$LAUNCHED
-wait_window "$settings" "$title"
+start_settings "$app"
+settings=$SETTINGS
 
 # Nothing a killed copy leaves behind counts: the next copy is the background one again.
 kill_now "$background"
 kill_now "$settings"
-launch "$app"
-background=$LAUNCHED
-wait_registered "$background"
+start_background "$app"
+background=$BACKGROUND
 stays_hidden "$background" "the copy started after the kills"
 
 # While only a settings copy lives, a new copy is another settings copy.
-launch "$app"
-settings=$LAUNCHED
-wait_window "$settings" "$title"
+start_settings "$app"
+settings=$SETTINGS
 kill_now "$background"
-launch "$app"
-wait_window "$LAUNCHED" "$title"
+start_settings "$app"
 echo "roles: ok"

@@ -14,14 +14,13 @@ make_folder() { mkdir "$1"; }
 for kind in binary long_line many_entries bad_encoding folder; do
     app=$(new_folder "$kind")
     "make_$kind" "$app/skyvane.ini"
-    launch "$app"
-    background=$LAUNCHED
-    wait_registered "$background"
+    start_background "$app"
+    background=$BACKGROUND
     alive "$background" || fail "$kind: the background copy ended"
     launch "$app"
     settings=$LAUNCHED
     if [[ $kind == folder ]]; then
-        wait_window "$settings" '^Skyvane error$' 20 # the file cannot be read
+        wait_window "$settings" "$TITLE_ERROR" 20 # the file cannot be read
         keys "$WINDOW" Return
     fi
     wait_window "$settings" "$title" 20

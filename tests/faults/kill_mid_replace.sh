@@ -3,13 +3,7 @@
 # whole, nothing is left beside it, and the next update completes.
 source "$(dirname "$0")/../lib/x11.sh"
 start_x
-mkdir -p "$work/cache" "$work/pictures"
-target=$work/cache/fall_day1.bmp
-head -c 1000000 /dev/urandom >"$target"
-cp "$target" "$work/old.bmp"
-head -c 300000000 /dev/urandom >"$work/pictures/huge.bmp"
-app=$(new_folder)
-printf '%s\r\n1\r\n%s\r\n' "$target" "$work/pictures/huge.bmp" >"$app/skyvane.ini"
+rotation_setup 1000000 300000000
 
 launch "$app" 100
 background=$LAUNCHED
@@ -26,7 +20,7 @@ copying || fail "the replacement never started"
 kill -9 "$background"
 wait "$background" 2>/dev/null || true
 if ! cmp -s "$target" "$work/old.bmp"; then
-    cmp -s "$target" "$work/pictures/huge.bmp" &&
+    cmp -s "$target" "$panorama" &&
         fail "the kill came after the replacement had ended; nothing was interrupted"
     fail "after the kill the target is neither the old file nor the new one"
 fi
@@ -38,7 +32,7 @@ launch "$app" 100
 background=$LAUNCHED
 clean() {
     alive "$background" || fail "the second background copy ended"
-    [[ -z $(ls -A "$work/cache" | grep -vx fall_day1.bmp) ]] && cmp -s "$target" "$work/pictures/huge.bmp"
+    [[ -z $(ls -A "$work/cache" | grep -vx fall_day1.bmp) ]] && cmp -s "$target" "$panorama"
 }
 wait_for 30 "a whole new target and nothing beside it" clean
 echo "kill_mid_replace: ok"

@@ -5,16 +5,15 @@ source "$(dirname "$0")/../lib/x11.sh"
 private_mounts "$@"
 start_x
 title=$TITLE_SETTINGS
-box='^Skyvane error$'
+box=$TITLE_ERROR
 
 # No settings file, and none can be made.
 empty=$work/empty
 mount_tmpfs "$empty" 8m
 cp "$SKYVANE" "$empty/skyvane"
 mount -o remount,ro "$empty"
-launch "$empty"
-background=$LAUNCHED
-wait_registered "$background"
+start_background "$empty"
+background=$BACKGROUND
 sleep 1
 alive "$background" || fail "the background copy ended in a read-only folder without settings"
 launch "$empty"

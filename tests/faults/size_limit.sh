@@ -4,16 +4,8 @@
 # settings and the folders hold exactly what they held.
 source "$(dirname "$0")/../lib/x11.sh"
 start_x
-mkdir -p "$work/pictures" "$work/cache"
-target=$work/cache/fall_day1.bmp
-head -c 20000 /dev/urandom >"$target"
-cp "$target" "$work/old.bmp"
-head -c 400000 /dev/urandom >"$work/pictures/big.bmp"
-app=$(new_folder)
-{
-    printf '%s\r\n1\r\n' "$target"
-    for i in $(seq 40); do printf '%s\r\n' "$work/pictures/big.bmp"; done
-} >"$app/skyvane.ini"
+rotation_setup 20000 400000
+for _ in $(seq 40); do printf '%s\r\n' "$panorama"; done >>"$app/skyvane.ini"
 cp "$app/skyvane.ini" "$work/old.ini"
 # 64 KiB: more than the target and the settings file, less than the panorama.
 printf '#!/bin/bash\nulimit -f 64\nexec ./skyvane\n' >"$app/limited"

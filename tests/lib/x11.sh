@@ -66,6 +66,20 @@ new_folder() {
     echo "$folder"
 }
 
+# rotation_setup OLD-BYTES PANORAMA-BYTES: a target of random bytes in $work/cache (kept also as
+# $work/old.bmp), one panorama of random bytes, and a fresh copy of the program whose settings
+# update that target with it every minute. Sets target, panorama and app.
+rotation_setup() {
+    mkdir -p "$work/cache" "$work/pictures"
+    target=$work/cache/fall_day1.bmp
+    panorama=$work/pictures/panorama.bmp
+    head -c "$1" /dev/urandom >"$target"
+    cp "$target" "$work/old.bmp"
+    head -c "$2" /dev/urandom >"$panorama"
+    app=$(new_folder)
+    printf '%s\r\n1\r\n%s\r\n' "$target" "$panorama" >"$app/skyvane.ini"
+}
+
 # launch FOLDER [FACTOR] [PROGRAM]: starts the copy in FOLDER (or PROGRAM there), with its clock
 # FACTOR times faster when given (100 makes a minute 0.6 s), as its own process: its PID is
 # the program's own. Sets LAUNCHED. The environment of the clock-faking runs follows a real
