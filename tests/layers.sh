@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Fails when a source file includes a header of a layer it may not use. The layers and what
-# each may include (besides itself and Qt) are those of src/CMakeLists.txt.
+# Fails when a source file includes a header of a layer it may not use, or another folder's
+# internal.h. The layers and what each may include (besides itself and Qt) are those of
+# src/CMakeLists.txt.
 #   bash tests/layers.sh SRC-FOLDER
 set -euo pipefail
 src=${1:?give the src folder}
@@ -17,7 +18,13 @@ for layer in "${!allowed[@]}"; do
     [[ -d $src/$layer ]] || continue
     while IFS=: read -r file line text; do
         used=$(sed -E 's/.*#include "([^/"]+)\/.*/\1/' <<<"$text")
-        [[ $used == "$layer" || " ${allowed[$layer]} " == *" $used "* ]] && continue
+        [[ $used == "$layer" ]] && continue
+        if [[ $text == *'/internal.h"'* ]]; then
+            echo "$file:$line: internal.h is for its own folder only: $text" >&2
+            bad=1
+            continue
+        fi
+        [[ " ${allowed[$layer]} " == *" $used "* ]] && continue
         echo "$file:$line: $layer may not include $used: $text" >&2
         bad=1
     done < <(grep -rnE '^\s*#\s*include\s+"[^/"]+/' "$src/$layer" || true)

@@ -1,5 +1,7 @@
 #include "files/file_system.h"
 
+#include "files/internal.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -17,7 +19,8 @@ namespace {
 
 constexpr int maxLinkDepth = 40; // as the kernel allows
 
-// The folder part of path, as the kernel would take it: "a/b" gives "a", "b" gives ".".
+} // namespace
+
 QString folderOf(const QString& path)
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
@@ -27,8 +30,6 @@ QString folderOf(const QString& path)
         return QStringLiteral("/");
     return path.left(slash);
 }
-
-} // namespace
 
 void Fd::reset()
 {

@@ -7,8 +7,6 @@
 
 #include <optional>
 
-#include <sys/types.h>
-
 namespace skyvane::files {
 
 // Owns a file descriptor and closes it.
@@ -45,22 +43,6 @@ private:
 
 // The bytes the kernel is given for a path.
 QByteArray encoded(const QString& path);
-
-Kind kindOf(mode_t mode);
-
-Error systemError(const QString& path, int code);
-
-// Where a path stops resolving to a file in an existing folder: the first part of it that is
-// missing or is not a folder. Returns nothing when every folder on the way exists.
-std::optional<Error> folderProblem(const QString& path);
-
-// The path that a chain of symbolic links at path ends at: writing there keeps the links, as a
-// copy over the link would. A link that points nowhere gives the path it points to.
-struct Resolved {
-    QString path;
-    std::optional<Error> error;
-};
-Resolved resolveLinks(const QString& path);
 
 // A regular file opened for reading. Anything else (a FIFO, a device, a folder) is refused
 // before it is opened, so nothing can block or act on the open.

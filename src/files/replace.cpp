@@ -1,6 +1,7 @@
 #include "files/replace.h"
 
 #include "files/file_system.h"
+#include "files/internal.h"
 
 #include <QRandomGenerator>
 
@@ -50,8 +51,7 @@ bool tryNextWay(int code)
 
 // Runs a kernel copy call until size bytes are done. False when the first call says that this
 // way does not work here, so that the next may be tried; else code is 0 or the errno value.
-template <typename Step>
-bool copyInKernel(qint64& done, qint64 size, int& code, Step step)
+template <typename Step> bool copyInKernel(qint64& done, qint64 size, int& code, Step step)
 {
     code = 0;
     while (done < size) {
@@ -121,12 +121,6 @@ bool beyondSizeLimit(qint64 size)
     rlimit limit{};
     return ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
            static_cast<rlim_t>(size) > limit.rlim_cur;
-}
-
-QString folderOf(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
 }
 
 // A rename keeps the file what it was only where its one name is ours in a folder that takes
