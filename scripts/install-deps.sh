@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
     # build
     g++ cmake make pkg-config qt6-base-dev libgl-dev libx11-dev libgtest-dev fonts-liberation2
+    # benchmarks
+    libxdamage-dev dbus-daemon dbus-bin
     # fuzzing
     clang libclang-rt-14-dev
     # real-window tests and screenshots

@@ -1,14 +1,14 @@
-// Starts a program and prints the milliseconds until it maps a top-level window with the given
-// title, then kills it. Needs an X server without a window manager, where top-level windows are
-// children of the root window.
-//   map_wait TITLE PROGRAM [ARGS...]
+// Starts a program and prints the milliseconds until a top-level window with the given title
+// is first painted (XDamage reports its first drawing), then kills it. Needs an X server
+// without a window manager, where top-level windows are children of the root window.
+//   first_paint TITLE PROGRAM [ARGS...]
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include <sys/wait.h>
@@ -32,12 +32,14 @@ std::string titleOf(Display* display, Window window)
 int main(int argc, char* argv[])
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: map_wait TITLE PROGRAM [ARGS...]\n");
+        std::fprintf(stderr, "usage: first_paint TITLE PROGRAM [ARGS...]\n");
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
-    if (!display) {
-        std::fprintf(stderr, "map_wait: cannot open the display\n");
+    int damageEvent = 0;
+    int damageError = 0;
+    if (!display || !XDamageQueryExtension(display, &damageEvent, &damageError)) {
+        std::fprintf(stderr, "first_paint: no display with the DAMAGE extension\n");
         return 1;
     }
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
@@ -53,7 +55,15 @@ int main(int argc, char* argv[])
     for (;;) {
         XEvent event;
         XNextEvent(display, &event);
-        if (event.type != MapNotify || titleOf(display, event.xmap.window) != wanted)
+        // Watched from its creation, so that no drawing can come before the watch.
+        if (event.type == CreateNotify) {
+            XDamageCreate(display, event.xcreatewindow.window, XDamageReportNonEmpty);
+            continue;
+        }
+        if (event.type != damageEvent + XDamageNotify)
+            continue;
+        const auto* damage = reinterpret_cast<XDamageNotifyEvent*>(&event);
+        if (titleOf(display, damage->drawable) != wanted)
             continue;
         const auto elapsed = std::chrono::steady_clock::now() - start;
         std::printf("%.1f\n", std::chrono::duration<double, std::milli>(elapsed).count());
