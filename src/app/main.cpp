@@ -2,6 +2,7 @@
 #include "ui/form1.h"
 
 #include <QApplication>
+#include <QSessionManager>
 
 #include <csignal>
 
@@ -15,6 +16,13 @@ int main(int argc, char* argv[])
     // The background copy has no visible window, and closing one of its message boxes must not
     // end it; every way out ends the program explicitly.
     QApplication::setQuitOnLastWindowClosed(false);
+    // A session that restores its programs would start both copies again at the next login, on
+    // top of the start-at-login entry, and the extra one would open a settings window: no copy
+    // asks to be restarted. Logging out still asks the settings copy whether to save.
+    QObject::connect(&app, &QGuiApplication::saveStateRequest, &app,
+                     [](QSessionManager& session) {
+                         session.setRestartHint(QSessionManager::RestartNever);
+                     });
 
     skyvane::platform::QtPlatform platform;
     skyvane::windows::Form1 form(platform);

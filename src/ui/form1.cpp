@@ -10,7 +10,9 @@
 #include "ui/twips.h"
 #include "ui_form1.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QSessionManager>
 #include <QValidator>
 
 namespace skyvane::windows {
@@ -55,6 +57,8 @@ Form1::Form1(platform::Platform& platform, rotation::Draw draw, QWidget* parent)
 
     savedial.title = QStringLiteral("Select a Panorama File");
     savedial.filter = QStringLiteral("Bitmaps (*.bmp)");
+
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &Form1::onLogout);
 
     Timer1.setInterval(minuteMs);
     connect(&Timer1, &QTimer::timeout, this, &Form1::onTimer1Tick);
@@ -148,17 +152,37 @@ void Form1::closeEvent(QCloseEvent* event)
         return;
     }
     event->ignore();
+    askToSave();
+}
+
+void Form1::onLogout(QSessionManager& session)
+{
+    // The background copy has nothing to save; it ends with the session. A settings copy asks,
+    // where the session manager lets it.
+    if (!isVisible() || !session.allowsInteraction())
+        return;
+    if (!askToSave())
+        session.cancel();
+    session.release();
+}
+
+bool Form1::askToSave()
+{
     switch (tell(texts::saveQuestion, MessageStyle::YesNoCancelQuestion, texts::exitTitle)) {
     case Answer::Yes:
-        onSaveAndExit();
-        break;
+        // A save that fails keeps the window and its edits, and refuses the close.
+        if (!saveSettings())
+            return false;
+        platform_.endNow();
+        return true;
     case Answer::No:
         platform_.endNow();
-        break;
+        return true;
     case Answer::Ok:
     case Answer::Cancel:
         break;
     }
+    return false;
 }
 
 void Form1::changeEvent(QEvent* event)

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+class QSessionManager;
+
 namespace Ui {
 class Form1;
 }
@@ -47,6 +49,8 @@ public:
 
 public slots:
     void onTimer1Tick();
+    // Logging out, as the session manager tells it: a close request like any other.
+    void onLogout(QSessionManager& session);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -68,6 +72,8 @@ private:
     void onRemovePanorama();
     void onUpdateNow();
     void onSaveAndExit();
+    // The save question of a close request; false when the answer refuses the close.
+    bool askToSave();
     void onCancel();
     void onAbout();
     void onHelp();
