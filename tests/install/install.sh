@@ -1,41 +1,74 @@
 #!/usr/bin/env bash
-# An install into a temporary prefix: the files land where they should, the desktop entries are
-# valid, the launcher runs the program from its own folder, and the autostart command adds and
-# removes its own entry and nothing else.
+# An install into a temporary prefix: the files land where they should and the manifest lists
+# every one of them, so that removing what it lists leaves nothing behind; the desktop entries
+# are valid and the autostart entry shows in the desktop's list of startup programs; the
+# launcher runs the program from its own folder; the autostart command adds and removes its
+# own entry and nothing else; skyvane-stop ends the copies of this install and no other.
 source "$(dirname "$0")/../lib/base.sh"
 : "${BUILD_DIR:?set BUILD_DIR to the build folder}"
 
 prefix="$work/prefix with space"
 cmake --install "$BUILD_DIR" --prefix "$prefix" >/dev/null
+manifest=$BUILD_DIR/install_manifest.txt
 
-for file in bin/skyvane bin/skyvane-autostart lib/skyvane/skyvane \
+for file in bin/skyvane bin/skyvane-autostart bin/skyvane-stop lib/skyvane/skyvane \
     share/applications/skyvane.desktop share/skyvane/skyvane-autostart.desktop \
-    share/icons/hicolor/32x32/apps/skyvane.png; do
+    share/icons/hicolor/scalable/apps/skyvane.svg; do
     [[ -f $prefix/$file ]] || fail "$file is not installed"
 done
-for program in bin/skyvane bin/skyvane-autostart lib/skyvane/skyvane; do
+for size in 16 22 24 32 48 64 128 256; do
+    icon=$prefix/share/icons/hicolor/${size}x$size/apps/skyvane.png
+    [[ $(identify -format '%wx%h' "$icon" 2>/dev/null) == "${size}x$size" ]] ||
+        fail "no $size x $size icon at $icon"
+done
+for program in bin/skyvane bin/skyvane-autostart bin/skyvane-stop lib/skyvane/skyvane; do
     [[ -x $prefix/$program ]] || fail "$program is not executable"
 done
-[[ $(identify -format '%wx%h' "$prefix/share/icons/hicolor/32x32/apps/skyvane.png") == 32x32 ]] ||
-    fail "the icon is not 32 x 32"
-desktop-file-validate "$prefix/share/applications/skyvane.desktop" ||
-    fail "the menu entry is not valid"
-desktop-file-validate "$prefix/share/skyvane/skyvane-autostart.desktop" ||
-    fail "the autostart entry is not valid"
-grep -qF "Exec=\"$prefix/bin/skyvane\"" "$prefix/share/applications/skyvane.desktop" ||
-    fail "the menu entry does not run the installed launcher"
+[[ $(find "$prefix" -not -type d | sort) == $(sort "$manifest") ]] ||
+    fail "installed files and the manifest differ: $(diff <(find "$prefix" -not -type d | sort) <(sort "$manifest"))"
+for entry in share/applications/skyvane.desktop share/skyvane/skyvane-autostart.desktop; do
+    desktop-file-validate "$prefix/$entry" || fail "$entry is not valid"
+    grep -qF "Exec=\"$prefix/bin/skyvane\"" "$prefix/$entry" || fail "$entry does not run the launcher"
+done
+! grep -q '^NoDisplay=true' "$prefix/share/skyvane/skyvane-autostart.desktop" ||
+    fail "the autostart entry hides from the desktop's list of startup programs"
+
+# Removing what the manifest lists, as the README says, leaves nothing of Skyvane.
+copy=$work/copy
+cp -a "$prefix" "$copy"
+sed "s|^$prefix|$copy|" "$manifest" | xargs -d '\n' rm -f --
+[[ -z $(find "$copy" -not -type d) ]] || fail "left after removing the manifest's files: $(find "$copy" -not -type d)"
 
 # Started from another folder, the launcher uses the settings file beside the program.
-mkdir -p "$work/elsewhere"
-(cd "$work/elsewhere" && exec env QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work" \
-    "$prefix/bin/skyvane") &
+mkdir -p "$work/elsewhere" "$work/runtime"
+chmod 700 "$work/runtime"
+export XDG_RUNTIME_DIR=$work/runtime QT_QPA_PLATFORM=offscreen
+(cd "$work/elsewhere" && exec "$prefix/bin/skyvane") &
 started+=($!)
-for _ in $(seq 100); do
-    [[ -e $prefix/lib/skyvane/skyvane.ini ]] && break
-    sleep 0.1
-done
-[[ -e $prefix/lib/skyvane/skyvane.ini ]] || fail "no skyvane.ini beside the installed program"
+wait_for 10 "skyvane.ini beside the installed program" test -e "$prefix/lib/skyvane/skyvane.ini"
 [[ -z $(ls -A "$work/elsewhere") ]] || fail "the launcher wrote into the folder it was started from"
+
+# skyvane-stop ends this install's copies and leaves a copy of another folder running.
+other=$work/other
+mkdir -p "$other"
+cp "$prefix/lib/skyvane/skyvane" "$other/skyvane"
+(cd "$other" && exec ./skyvane) &
+theirs=$!
+started+=("$theirs")
+(cd "$work/elsewhere" && exec "$prefix/bin/skyvane") & # a settings copy of this install
+started+=($!)
+sleep 1
+installed_copies() {
+    local p n=0
+    for p in /proc/[0-9]*; do
+        [[ $(readlink "$p/exe" 2>/dev/null) == "$prefix/lib/skyvane/skyvane" ]] && n=$((n + 1))
+    done
+    echo "$n"
+}
+[[ $(installed_copies) -eq 2 ]] || fail "expected 2 copies of the install, saw $(installed_copies)"
+"$prefix/bin/skyvane-stop" >/dev/null
+wait_for 10 "every copy of the install ended" eval '[[ $(installed_copies) -eq 0 ]]'
+alive "$theirs" || fail "skyvane-stop ended a copy of another folder"
 
 # The autostart command touches its own entry only.
 export XDG_CONFIG_HOME="$work/config"
