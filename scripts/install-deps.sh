@@ -12,6 +12,8 @@ packages=(
     clang libclang-rt-14-dev
     # real-window tests and screenshots
     xvfb xdotool xclip faketime x11-utils imagemagick fonts-dejavu-core
+    # a real desktop: window manager, GTK platform theme
+    openbox wmctrl qt6-gtk-platformtheme libsm-dev
     # desktop entries
     desktop-file-utils
 )

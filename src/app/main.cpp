@@ -19,10 +19,9 @@ int main(int argc, char* argv[])
     // A session that restores its programs would start both copies again at the next login, on
     // top of the start-at-login entry, and the extra one would open a settings window: no copy
     // asks to be restarted. Logging out still asks the settings copy whether to save.
-    QObject::connect(&app, &QGuiApplication::saveStateRequest, &app,
-                     [](QSessionManager& session) {
-                         session.setRestartHint(QSessionManager::RestartNever);
-                     });
+    QObject::connect(&app, &QGuiApplication::saveStateRequest, &app, [](QSessionManager& session) {
+        session.setRestartHint(QSessionManager::RestartNever);
+    });
 
     skyvane::platform::QtPlatform platform;
     skyvane::windows::Form1 form(platform);

@@ -16,10 +16,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <poll.h>
 #include <string>
 #include <vector>
 
-#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -234,7 +234,8 @@ void command(const std::string& line)
 int main()
 {
     char error[256] = {};
-    if (!SmsInitialize("skyvane-test-sm", "1.0", newClient, nullptr, anyHost, sizeof error, error)) {
+    if (!SmsInitialize("skyvane-test-sm", "1.0", newClient, nullptr, anyHost, sizeof error,
+                       error)) {
         std::fprintf(stderr, "session_manager: %s\n", error);
         return 1;
     }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The settings copy beside a running background copy, driven with real keys: Update Now,
-# Save and Exit, Cancel, the close request and its question, and the file dialog.
+# Save and Exit, Cancel, the close request and its question, and the file dialog. Runs with a
+# window manager too (SKYVANE_WM).
 source "$(dirname "$0")/../lib/x11.sh"
-: "${WM_CLOSE:?set WM_CLOSE to the built wm_close helper}"
 start_x
 title=$TITLE_SETTINGS
 
@@ -31,7 +31,7 @@ unchanged || fail "Cancel changed skyvane.ini"
 
 # A close request brings the Exit question; Escape answers Cancel and the window stays.
 start_settings "$app"
-"$WM_CLOSE" "$WINDOW"
+close_request "$WINDOW"
 wait_window "$SETTINGS" "$TITLE_EXIT" 5
 question=$WINDOW
 keys "$question" Escape
@@ -41,7 +41,7 @@ alive "$SETTINGS" || fail "Cancel on the Exit question ended the program"
 
 # Alt+N on the question ends without saving.
 wait_window "$SETTINGS" "$title"
-"$WM_CLOSE" "$WINDOW"
+close_request "$WINDOW"
 wait_window "$SETTINGS" "$TITLE_EXIT" 5
 keys "$WINDOW" alt+n
 wait_exit "$SETTINGS" 5
@@ -65,6 +65,23 @@ expected=$(printf '%s\r\n10\r\n%s\r\n%s\r\n' "$target" "$work/pictures/only.bmp"
     fail "skyvane.ini after Add and Save: $(od -c "$app/skyvane.ini" | head -n 20)"
 [[ $(tail -c 2 "$app/skyvane.ini" | od -An -c | tr -d ' ') == '\r\n' ]] ||
     fail "the last line of skyvane.ini does not end with CR LF"
+
+# Return on the focused "..." button opens the dialog (Shift+Tab walks back from Text3 to it),
+# which takes the name of a target that does not exist yet; Alt+S saves it as line 1.
+start_settings "$app"
+main=$WINDOW
+keys "$main" shift+Tab Return
+wait_window "$SETTINGS" '^Select a Panorama File$' 10
+dialog=$WINDOW
+xdotool windowfocus --sync "$dialog"
+sleep 0.3
+xdotool type --delay 5 "$work/cache/new target.bmp"
+xdotool key Return
+wait_no_window "$SETTINGS" '^Select a Panorama File$' 5
+keys "$main" alt+s
+wait_exit "$SETTINGS" 5
+[[ $(head -n 1 "$app/skyvane.ini" | tr -d '\r') == "$work/cache/new target.bmp" ]] ||
+    fail "the new target did not reach Text1: line 1 is $(head -n 1 "$app/skyvane.ini")"
 
 alive "$background" || fail "the background copy ended"
 echo "settings_window: ok"

@@ -41,7 +41,8 @@ on_failure() {
     return 0
 }
 
-# Starts Xvfb on a free display and exports DISPLAY.
+# Starts Xvfb on a free display and exports DISPLAY; with SKYVANE_WM set (openbox, say), starts
+# that window manager on it too and waits until it manages the screen.
 start_x() {
     local displayfile=$work/display
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$displayfile" >/dev/null 2>&1 &
@@ -56,6 +57,23 @@ start_x() {
     export XDG_RUNTIME_DIR=$work/runtime
     mkdir -m 700 -p "$XDG_RUNTIME_DIR"
     unset QT_QPA_PLATFORM
+    if [[ -n ${SKYVANE_WM:-} ]]; then
+        command -v "$SKYVANE_WM" >/dev/null || skip "the window manager $SKYVANE_WM is not installed"
+        "$SKYVANE_WM" >"$work/wm.log" 2>&1 &
+        started+=($!)
+        wait_for 10 "the window manager $SKYVANE_WM running" \
+            eval 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'
+    fi
+}
+
+# close_request WINDOW: asks the window to close, as its close box would: through the window
+# manager where one runs, else with the WM_DELETE_WINDOW message a window manager would send.
+close_request() {
+    if [[ -n ${SKYVANE_WM:-} ]]; then
+        wmctrl -i -c "$1"
+    else
+        "${WM_CLOSE:?set WM_CLOSE to the built wm_close helper}" "$1"
+    fi
 }
 
 # Makes a folder holding a fresh copy of the program; prints its path.
