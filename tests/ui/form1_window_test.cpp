@@ -1,4 +1,5 @@
 #include "form1_driver.h"
+#include "ui/form2.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -309,6 +310,22 @@ TEST_F(SettingsWindow, FixedSizeWithAMinimizeButtonAndNoMaximizeButton)
     EXPECT_FALSE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_FALSE(form->windowIcon().isNull());
     EXPECT_EQ(text("Text3")->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
+}
+
+// Where Qt draws the title bar itself, it offers maximize even to a window of fixed size.
+TEST_F(SettingsWindow, FixedSizeWindowsRefuseToBeMaximized)
+{
+    start({"", "10", {}});
+    windows::Form2 about(form.get());
+    about.show();
+    for (QWidget* window : {static_cast<QWidget*>(form.get()), static_cast<QWidget*>(&about)}) {
+        SCOPED_TRACE(window->windowTitle().toStdString());
+        const QSize drawn = window->size();
+        window->setWindowState(Qt::WindowMaximized);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(window->windowState() & Qt::WindowMaximized);
+        EXPECT_EQ(window->size(), drawn);
+    }
 }
 
 } // namespace
