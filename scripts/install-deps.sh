@@ -14,6 +14,8 @@ packages=(
     xvfb xdotool xclip faketime x11-utils imagemagick fonts-dejavu-core
     # a real desktop: window manager, GTK platform theme
     openbox wmctrl qt6-gtk-platformtheme libsm-dev
+    # Wayland: a headless compositor, Qt's Wayland platform, keys and its window tree
+    sway qt6-wayland wtype jq
     # desktop entries
     desktop-file-utils
 )
