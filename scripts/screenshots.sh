@@ -6,7 +6,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 export SKYVANE=${SKYVANE:-$root/build/skyvane}
 [[ -x $SKYVANE ]] || { echo "build Skyvane first: cmake -S . -B build && cmake --build build" >&2; exit 1; }
 source "$root/tests/lib/x11.sh"
-out=$root/docs
+out=${SCREENSHOTS:-$root/docs} # another folder, for a look under other fonts, say
 start_x
 
 app=$(new_folder)
