@@ -56,7 +56,7 @@ TEST_F(SettingsWindow, AddInsertsAfterTheSelectionAndSelectsTheNewEntry)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        start("t\r\n10\r\na\r\nb\r\nc\r\n");
+        start({"t", "10", {"a", "b", "c"}});
         select(c.selectedBefore);
         ASSERT_EQ(form->selectionIndex(), c.selectedBefore);
         platform.dialogAnswers.push_back(c.answer);
@@ -79,7 +79,7 @@ TEST_F(SettingsWindow, AddToAnEmptyListSelectsTheNewEntry)
 
 TEST_F(SettingsWindow, RemoveTakesOutTheSelectedEntryOnly)
 {
-    start("t\r\n10\r\na\r\nb\r\nc\r\n");
+    start({"t", "10", {"a", "b", "c"}});
     select(1);
     click("Command4");
     EXPECT_EQ(form->list1Entries(), (QStringList{"a", "c"}));
@@ -93,7 +93,7 @@ TEST_F(SettingsWindow, RemoveTakesOutTheSelectedEntryOnly)
 
 TEST_F(SettingsWindow, PickTargetSetsText1AndSigpathUnlessCancelled)
 {
-    start("/old.bmp\r\n10\r\n");
+    start({"/old.bmp", "10", {}});
     platform.dialogAnswers.push_back({false, {}});
     click("Command1");
     EXPECT_EQ(text("Text1")->text(), "/old.bmp");
@@ -161,7 +161,7 @@ TEST_F(SettingsWindow, SaveAndExitWritesTheWindowAsTypedThenEnds)
 
 TEST_F(SettingsWindow, CancelEndsWithoutSavingOrAsking)
 {
-    const QByteArray saved = "t\r\n10\r\na\r\n";
+    const QByteArray saved = settings::serialise({"t", "10", {"a"}});
     start(saved);
     text("Text3")->setText("99");
     click("Command3");
@@ -172,7 +172,7 @@ TEST_F(SettingsWindow, CancelEndsWithoutSavingOrAsking)
 
 TEST_F(SettingsWindow, CloseRequestAsksWhetherToSave)
 {
-    const QByteArray saved = "t\r\n10\r\na\r\n";
+    const QByteArray saved = settings::serialise({"t", "10", {"a"}});
     const struct {
         const char* name;
         platform::Answer answer;
@@ -181,7 +181,7 @@ TEST_F(SettingsWindow, CloseRequestAsksWhetherToSave)
     } cases[] = {
         {"Cancel keeps the window", platform::Answer::Cancel, 0, saved},
         {"No ends without saving", platform::Answer::No, 1, saved},
-        {"Yes saves and ends", platform::Answer::Yes, 1, "t\r\n25\r\na\r\n"},
+        {"Yes saves and ends", platform::Answer::Yes, 1, settings::serialise({"t", "25", {"a"}})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -205,7 +205,7 @@ TEST_F(SettingsWindow, CloseRequestAsksWhetherToSave)
 
 TEST_F(SettingsWindow, QuestionIsAskedEvenWhenNothingChanged)
 {
-    start("t\r\n10\r\n");
+    start({"t", "10", {}});
     platform.answers.push_back(platform::Answer::Cancel);
     form->close();
     EXPECT_EQ(platform.messages.size(), 1);
@@ -213,7 +213,7 @@ TEST_F(SettingsWindow, QuestionIsAskedEvenWhenNothingChanged)
 
 TEST_F(SettingsWindow, FailedSaveKeepsTheWindowAndEveryEdit)
 {
-    const QByteArray saved = "t\r\n10\r\n";
+    const QByteArray saved = settings::serialise({"t", "10", {}});
     start(saved);
     text("Text1")->setText("/a/much/longer/target/path/than/the/limit.bmp");
     add({"/p/a.bmp"});
@@ -266,7 +266,7 @@ TEST_F(SettingsWindow, ALineBreakNeverReachesTheSettingsFile)
         EXPECT_TRUE(platform.messages[0].prompt.contains("line break"));
     }
     click("Command2");
-    EXPECT_EQ(iniBytes(), "/aw/fallday1.bmp\r\n25\r\n");
+    EXPECT_EQ(iniBytes(), settings::serialise({"/aw/fallday1.bmp", "25", {}}));
     EXPECT_EQ(platform.ends, 1);
 }
 
@@ -288,7 +288,7 @@ TEST_F(SettingsWindow, ReturnAndEnterOnAFocusedButtonClickIt)
 
 TEST_F(SettingsWindow, OpensWithFocusOnText3AndTabWalksTheGivenOrder)
 {
-    start("t\r\n10\r\na\r\n");
+    start({"t", "10", {"a"}});
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     const QStringList order{"Text3",    "List1",    "Command4", "Command7", "Command8", "Command6",
