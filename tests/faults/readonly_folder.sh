@@ -9,7 +9,7 @@ box=$TITLE_ERROR
 
 # No settings file, and none can be made.
 empty=$work/empty
-mount_tmpfs "$empty" 8m
+mount_tmpfs "$empty" 64m
 cp "$SKYVANE" "$empty/skyvane"
 mount -o remount,ro "$empty"
 start_background "$empty"
@@ -25,7 +25,7 @@ alive "$background" || fail "the background copy ended"
 
 # A settings file that can be read but not replaced.
 app=$work/app
-mount_tmpfs "$app" 8m
+mount_tmpfs "$app" 64m
 cp "$SKYVANE" "$app/skyvane"
 printf '/aw/fall_day1.bmp\r\n10\r\n/p/a.bmp\r\n' >"$app/skyvane.ini"
 saved=$(cat "$app/skyvane.ini")
