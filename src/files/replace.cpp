@@ -7,10 +7,10 @@
 
 #include <cerrno>
 #include <cstring>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
-
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
