@@ -64,6 +64,20 @@ protected:
 
     QString start(const QString& programFolder) { return answerOf(launch(programFolder)); }
 
+    // A background copy and a settings copy of programFolder, as their answers tell.
+    struct Pair {
+        QProcess* background;
+        QProcess* settings;
+    };
+    Pair startBoth(const QString& programFolder)
+    {
+        Pair pair{launch(programFolder), nullptr};
+        EXPECT_EQ(answerOf(pair.background), "first");
+        pair.settings = launch(programFolder);
+        EXPECT_EQ(answerOf(pair.settings), "previous");
+        return pair;
+    }
+
     static void kill(QProcess* copy)
     {
         copy->kill();
@@ -74,13 +88,9 @@ protected:
 TEST_F(InstanceQuery, EveryLiveCopyOfTheSameFolderCounts)
 {
     const QString here = folder("here");
-    QProcess* background = launch(here);
-    ASSERT_EQ(answerOf(background), "first");
-    QProcess* settings = launch(here);
-    ASSERT_EQ(answerOf(settings), "previous");
-
+    const Pair copies = startBoth(here);
     // With the background copy gone, the settings copy alone still counts.
-    kill(background);
+    kill(copies.background);
     EXPECT_EQ(start(here), "previous");
 }
 
@@ -93,12 +103,9 @@ TEST_F(InstanceQuery, CopiesOfAnotherFolderNeverCount)
 TEST_F(InstanceQuery, KilledCopiesLeaveNothingThatCounts)
 {
     const QString here = folder("here");
-    QProcess* a = launch(here);
-    ASSERT_EQ(answerOf(a), "first");
-    QProcess* b = launch(here);
-    ASSERT_EQ(answerOf(b), "previous");
-    kill(a);
-    kill(b);
+    const Pair copies = startBoth(here);
+    kill(copies.background);
+    kill(copies.settings);
     EXPECT_EQ(start(here), "first");
 }
 
