@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
@@ -79,6 +80,21 @@ std::optional<files::Error> replaceAs(uid_t uid, gid_t gid, const QString& targe
     if (report[0] == -1)
         return files::Error{Problem::System, "could not become the user", EPERM};
     return files::Error{static_cast<Problem>(report[0]), {}, report[1]};
+}
+
+// Whether a process of that user could reach path at all: not so in a chroot whose root only
+// root may enter.
+bool reachableAs(uid_t uid, gid_t gid, const QString& path)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const bool ok = ::setgroups(0, nullptr) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0 &&
+                        ::access(name(path).constData(), X_OK) == 0;
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 class ReplaceFile : public ::testing::Test {
@@ -218,8 +234,14 @@ TEST_F(ReplaceFile, ActsOnEachKindOfTargetAsACopyOverItWould)
          0, Problem::LinkLoop},
         {"missing", [&] { return path("missing.bmp"); }, 0, {}, {}, {}, {}, 0},
     };
+    const bool othersReach = reachableAs(nobody, nogroup, dir.path());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.user != 0 && !othersReach) {
+            std::printf("not tried here, where the user nobody cannot reach %s: %s\n",
+                        qPrintable(dir.path()), c.name);
+            continue;
+        }
         const QString target = c.setUp();
         struct stat before {};
         ::lstat(name(target).constData(), &before);
