@@ -98,4 +98,10 @@ press "$settings" 'Select a Panorama File' -k Escape
 wait_for 10 "the file dialog closed" eval '! has_window "$settings" "Select a Panorama File"'
 
 alive "$background" || fail "the background copy ended"
+
+# A maximize request that goes through the compositor leaves the fixed-size windows as drawn.
+if [[ -n ${FORM1_TEST:-} ]]; then
+    "$FORM1_TEST" --gtest_filter='*RefuseToBeMaximized*' >"$work/maximize.log" 2>&1 ||
+        fail "a fixed-size window took the maximized state: $(grep -A3 Failure "$work/maximize.log")"
+fi
 echo "wayland: ok"
