@@ -99,9 +99,12 @@ wait_for 10 "the file dialog closed" eval '! has_window "$settings" "Select a Pa
 
 alive "$background" || fail "the background copy ended"
 
-# A maximize request that goes through the compositor leaves the fixed-size windows as drawn.
+# A maximize request on the Wayland platform leaves the fixed-size windows as drawn. In a
+# sanitizer build, the leak check is left to the other runs of that test: Wayland's client
+# libraries keep allocations of their own to the end, some in libraries unloaded by then.
 if [[ -n ${FORM1_TEST:-} ]]; then
-    "$FORM1_TEST" --gtest_filter='*RefuseToBeMaximized*' >"$work/maximize.log" 2>&1 ||
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+        "$FORM1_TEST" --gtest_filter='*RefuseToBeMaximized*' >"$work/maximize.log" 2>&1 ||
         fail "a fixed-size window took the maximized state: $(grep -A3 Failure "$work/maximize.log")"
 fi
 echo "wayland: ok"
