@@ -77,8 +77,6 @@ std::optional<Error> folderProblem(const QString& path)
         if (::stat(encoded(folder).constData(), &st) != 0) {
             if (errno == ENOENT)
                 return Error{Problem::MissingFolder, folder};
-            if (errno == ENOTDIR)
-                continue; // an earlier part is the culprit; it was reported already or is a link
             return systemError(folder, errno);
         }
         if (!S_ISDIR(st.st_mode))

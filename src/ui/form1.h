@@ -91,6 +91,7 @@ private:
     // Reads the settings, selects the first entry and shows Sigpath in Text1, as the load step
     // and a due tick do; false when the file could not be read.
     bool reloadSettings();
+    // Reads the file into Sigpath, Text3 and List1; reports a failure and returns false.
     bool readSettings();
     bool saveSettings();
     // Clears savedial and shows it; the chosen name, or empty when the dialog was cancelled or
