@@ -172,6 +172,12 @@ wait_window() {
         return 1
     }
     wait_for "${3:-10}" "a window '$pattern' of process $pid" has_window
+    # A window manager takes a moment to manage a new window; until it has, it ignores close
+    # requests for it and may refuse it the focus.
+    if [[ -n ${SKYVANE_WM:-} ]]; then
+        wait_for 10 "the window manager managing window $WINDOW" \
+            eval 'xprop -id "$WINDOW" WM_STATE 2>/dev/null | grep -q "window state"'
+    fi
 }
 
 # wait_no_window PID PATTERN [SECONDS]: waits until PID shows no such window.
