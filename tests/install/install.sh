@@ -8,8 +8,18 @@ source "$(dirname "$0")/../lib/base.sh"
 : "${BUILD_DIR:?set BUILD_DIR to the build folder}"
 
 prefix="$work/prefix with space"
+# cmake --install writes the build folder's install_manifest.txt, which the README's uninstall
+# command reads: the user's own install must keep its manifest.
+kept=$BUILD_DIR/install_manifest.txt
+[[ -e $kept ]] && cp -p "$kept" "$work/kept-manifest"
+restore_manifest() {
+    if [[ -e $work/kept-manifest ]]; then cp -p "$work/kept-manifest" "$kept"; else rm -f "$kept"; fi
+}
+trap 'restore_manifest; cleanup' EXIT
 cmake --install "$BUILD_DIR" --prefix "$prefix" >/dev/null
-manifest=$BUILD_DIR/install_manifest.txt
+manifest=$work/manifest
+cp "$kept" "$manifest"
+restore_manifest
 
 for file in bin/skyvane bin/skyvane-autostart bin/skyvane-stop lib/skyvane/skyvane \
     share/applications/skyvane.desktop share/skyvane/skyvane-autostart.desktop \
