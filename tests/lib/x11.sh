@@ -186,11 +186,17 @@ wait_no_window() {
     wait_for "${3:-10}" "no window '$pattern' of process $pid" eval '[[ -z $(windows_of "$pid" "$pattern") ]]'
 }
 
-# Sends keys to a window as real input.
+# Sends keys to a window as real input. Under a window manager the window is activated the
+# way a desktop does it (_NET_ACTIVE_WINDOW), so that the manager does not move the focus
+# back behind our back; without one the focus is set directly.
 keys() {
     local w=$1
     shift
-    xdotool windowfocus --sync "$w"
+    if [[ -n ${SKYVANE_WM:-} ]]; then
+        xdotool windowactivate --sync "$w" 2>/dev/null || xdotool windowfocus --sync "$w"
+    else
+        xdotool windowfocus --sync "$w"
+    fi
     xdotool key --clearmodifiers "$@"
 }
 
