@@ -4,7 +4,7 @@
 source "$(dirname "$0")/../lib/x11.sh"
 start_x
 app=$(new_folder)
-printf '\r\n1\r\n' >"$app/skyvane.ini"
+printf '\r\n2\r\n' >"$app/skyvane.ini" # a message every 1.2 s
 
 launch "$app" 100
 background=$LAUNCHED

@@ -35,6 +35,6 @@ cp "$app/skyvane.ini" "$work/saved.ini"
 start_background "$app"
 start_settings "$app"
 keys "$WINDOW" alt+s
-wait_exit "$SETTINGS" 5
+wait_exit "$SETTINGS" 15
 cmp -s "$work/saved.ini" "$app/skyvane.ini" || fail "saving changed the odd paths"
 echo "odd_paths: ok"

@@ -23,6 +23,11 @@ background=$LAUNCHED
 expect_message "$background" "Skyvane error" "File too large"
 alive "$background" || fail "the background copy ended"
 unchanged
+# Its next message would come within a second and take the focus from the settings window; a
+# background copy on the real clock stays quiet meanwhile.
+kill_now "$background"
+start_background "$app"
+background=$BACKGROUND
 
 # The settings copy, limited to less than the file it saves.
 printf '#!/bin/bash\nulimit -f 1\nexec ./skyvane\n' >"$app/limited"

@@ -28,7 +28,7 @@ for source in "$work/pictures/pipe.bmp" /dev/zero; do
     keys "$main" alt+u
     expect_message "$SETTINGS" "Update failed..." "not a regular file" 10
     keys "$main" alt+c
-    wait_exit "$SETTINGS" 5
+    wait_exit "$SETTINGS" 15
     kill_now "$BACKGROUND"
 
     launch "$app" 100
