@@ -6,7 +6,7 @@
 source "$(dirname "$0")/../lib/base.sh"
 : "${SKYVANE:?set SKYVANE to the built program}"
 [[ $(id -u) -eq 0 ]] || skip "needs root to run the compositor as another user"
-for tool in sway swaymsg wtype jq runuser; do
+for tool in sway swaymsg wtype jq setpriv; do
     command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
 ls /usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so >/dev/null 2>&1 ||
@@ -18,9 +18,10 @@ mkdir -m 700 "$compositor"
 chown nobody:nogroup "$compositor"
 printf 'output HEADLESS-1 resolution 1280x1024\n' >"$work/sway.conf"
 chmod 644 "$work/sway.conf"
-runuser -u nobody -- env -i PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$compositor" \
-    WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
-    sway -c "$work/sway.conf" >"$work/sway.log" 2>&1 &
+# setpriv, unlike runuser, execs the compositor itself, so that its PID is the one to end.
+setpriv --reuid=nobody --regid=nogroup --clear-groups env -i PATH=/usr/bin:/bin \
+    XDG_RUNTIME_DIR="$compositor" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 \
+    WLR_RENDERER=pixman sway -c "$work/sway.conf" >"$work/sway.log" 2>&1 &
 started+=($!)
 for _ in $(seq 50); do
     [[ -S $compositor/wayland-1 ]] && ls "$compositor"/sway-ipc.*.sock >/dev/null 2>&1 && break

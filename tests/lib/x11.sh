@@ -34,6 +34,14 @@ mount_tmpfs() {
 }
 # The screen at the moment of a failure, for whoever reads the log.
 on_failure() {
+    if [[ -n ${DISPLAY:-} ]]; then
+        local w
+        echo "windows on the screen (id, process, title):" >&2
+        for w in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
+            echo "  $w $(xdotool getwindowpid "$w" 2>/dev/null) $(xdotool getwindowname "$w" 2>/dev/null)" >&2
+        done
+        echo "focus: $(xdotool getwindowfocus getwindowname 2>/dev/null)" >&2
+    fi
     if [[ -n ${DISPLAY:-} ]] && command -v import >/dev/null; then
         local shot=${TMPDIR:-/tmp}/skyvane-e2e-$(basename "$0" .sh)-$$.png
         import -window root "$shot" 2>/dev/null && echo "screen at failure: $shot" >&2
