@@ -50,8 +50,7 @@ alive "$background" || fail "the background copy ended although the logout was r
 # Logging out again; No ends the settings copy, and the background copy ends with the session.
 tell logout
 wait_window "$settings" "$TITLE_EXIT" 10
-keys "$WINDOW" alt+n
-wait_exit "$settings" 10
+press_until_exit "$settings" "$WINDOW" alt+n
 wait_exit "$background" 10
 [[ -z $(windows_of "$background" '.') ]] || fail "the background copy showed a window on logout"
 echo "session: ok"

@@ -25,8 +25,7 @@ wait_for 5 "target copied by Update Now" cmp -s "$work/pictures/only.bmp" "$targ
 alive "$SETTINGS" || fail "Update Now ended the settings copy"
 
 # Alt+C ends at once; nothing is saved.
-keys "$WINDOW" alt+c
-wait_exit "$SETTINGS" 15
+press_until_exit "$SETTINGS" "$WINDOW" alt+c
 unchanged || fail "Cancel changed skyvane.ini"
 
 # A close request brings the Exit question; Escape answers Cancel and the window stays.
@@ -43,8 +42,7 @@ alive "$SETTINGS" || fail "Cancel on the Exit question ended the program"
 wait_window "$SETTINGS" "$title"
 close_request "$WINDOW"
 wait_window "$SETTINGS" "$TITLE_EXIT" 5
-keys "$WINDOW" alt+n
-wait_exit "$SETTINGS" 15
+press_until_exit "$SETTINGS" "$WINDOW" alt+n
 unchanged || fail "No on the Exit question changed skyvane.ini"
 
 # Add a file through the real file dialog by typing its path, then Alt+S saves it.
@@ -58,8 +56,7 @@ sleep 0.3
 xdotool type --delay 5 "$work/pictures/added one.bmp"
 xdotool key Return
 wait_no_window "$SETTINGS" '^Select a Panorama File$' 5
-keys "$main" alt+s
-wait_exit "$SETTINGS" 15
+press_until_exit "$SETTINGS" "$main" alt+s
 expected=$(printf '%s\r\n10\r\n%s\r\n%s\r\n' "$target" "$work/pictures/only.bmp" "$work/pictures/added one.bmp")
 [[ $(cat "$app/skyvane.ini") == "$expected" ]] ||
     fail "skyvane.ini after Add and Save: $(od -c "$app/skyvane.ini" | head -n 20)"
@@ -78,8 +75,7 @@ sleep 0.3
 xdotool type --delay 5 "$work/cache/new target.bmp"
 xdotool key Return
 wait_no_window "$SETTINGS" '^Select a Panorama File$' 5
-keys "$main" alt+s
-wait_exit "$SETTINGS" 15
+press_until_exit "$SETTINGS" "$main" alt+s
 [[ $(head -n 1 "$app/skyvane.ini" | tr -d '\r') == "$work/cache/new target.bmp" ]] ||
     fail "the new target did not reach Text1: line 1 is $(head -n 1 "$app/skyvane.ini")"
 

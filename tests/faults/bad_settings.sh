@@ -24,8 +24,7 @@ for kind in binary long_line many_entries bad_encoding folder; do
         keys "$WINDOW" Return
     fi
     wait_window "$settings" "$title" 20
-    keys "$WINDOW" alt+c
-    wait_exit "$settings" 10
+    press_until_exit "$settings" "$WINDOW" alt+c
     alive "$background" || fail "$kind: the background copy ended"
     kill_now "$background"
 done

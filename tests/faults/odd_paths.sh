@@ -34,7 +34,6 @@ printf '%s\r\n5\r\n%s\r\n%s\r\n' "$long_target" "$spaced_picture" "$long_picture
 cp "$app/skyvane.ini" "$work/saved.ini"
 start_background "$app"
 start_settings "$app"
-keys "$WINDOW" alt+s
-wait_exit "$SETTINGS" 15
+press_until_exit "$SETTINGS" "$WINDOW" alt+s
 cmp -s "$work/saved.ini" "$app/skyvane.ini" || fail "saving changed the odd paths"
 echo "odd_paths: ok"

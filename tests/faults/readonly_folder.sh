@@ -48,8 +48,7 @@ alive "$settings" || fail "a failed Save and Exit ended the program"
 
 # The cause mended, the same window saves what was typed before the failure.
 mount -o remount,rw "$app"
-keys "$main" alt+s
-wait_exit "$settings" 15
+press_until_exit "$settings" "$main" alt+s
 [[ $(sed -n 2p "$app/skyvane.ini" | tr -d '\r') == 25 ]] ||
     fail "the edit was lost: line 2 is '$(sed -n 2p "$app/skyvane.ini")'"
 alive "$background" || fail "the background copy ended"

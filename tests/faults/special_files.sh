@@ -27,8 +27,7 @@ for source in "$work/pictures/pipe.bmp" /dev/zero; do
     main=$WINDOW
     keys "$main" alt+u
     expect_message "$SETTINGS" "Update failed..." "not a regular file" 10
-    keys "$main" alt+c
-    wait_exit "$SETTINGS" 15
+    press_until_exit "$SETTINGS" "$main" alt+c
     kill_now "$BACKGROUND"
 
     launch "$app" 100

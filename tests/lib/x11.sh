@@ -197,15 +197,36 @@ wait_no_window() {
 # Sends keys to a window as real input. Under a window manager the window is activated the
 # way a desktop does it (_NET_ACTIVE_WINDOW), so that the manager does not move the focus
 # back behind our back; without one the focus is set directly.
+# Qt makes a window active a moment after it gets the focus; keys before that reach no window.
 keys() {
     local w=$1
     shift
-    if [[ -n ${SKYVANE_WM:-} ]]; then
-        xdotool windowactivate --sync "$w" 2>/dev/null || xdotool windowfocus --sync "$w"
-    else
-        xdotool windowfocus --sync "$w"
+    if [[ $(xdotool getwindowfocus 2>/dev/null) != "$w" ]]; then
+        if [[ -n ${SKYVANE_WM:-} ]]; then
+            xdotool windowactivate --sync "$w" 2>/dev/null || xdotool windowfocus --sync "$w"
+        else
+            xdotool windowfocus --sync "$w"
+        fi
+        sleep 0.2
     fi
     xdotool key --clearmodifiers "$@"
+}
+
+# press_until_exit PID WINDOW KEYS...: sends KEYS to WINDOW until PID ends (15 s at most). A key
+# that arrives while Qt is still handing the activation back from a closed dialog reaches no
+# window, so a press that shows no effect within a few seconds is made again.
+press_until_exit() {
+    local pid=$1 w=$2 attempt
+    shift 2
+    for attempt in 1 2 3 4 5; do
+        alive "$pid" || return 0
+        keys "$w" "$@" 2>/dev/null || true
+        for _ in $(seq 30); do
+            alive "$pid" || return 0
+            sleep 0.1
+        done
+    done
+    fail "process $pid still running after $* was pressed five times"
 }
 
 # message_text WINDOW: prints the text of a message box, which Ctrl+C puts on the clipboard.
