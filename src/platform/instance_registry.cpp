@@ -78,22 +78,21 @@ bool InstanceRegistry::previousInstance()
 
 bool InstanceRegistry::checkAndRegister()
 {
-    QStringList runtimes;
-    if (!runtimeRoot_.isEmpty()) {
-        runtimes.append(runtimeRoot_);
-    } else {
-        runtimes.append(qEnvironmentVariable("XDG_RUNTIME_DIR"));
-        runtimes.append(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
-    }
-    Place place;
-    for (const QString& runtime : runtimes) {
-        if (place.copies.valid() || !privateTo(runtime, true))
-            continue;
+    // The user's private runtime folder; Qt's own only where that one is missing or not ours.
+    const auto registryIn = [this](const QString& runtime) {
+        Place place;
+        if (!privateTo(runtime, true))
+            return place;
         const QString scope = runtime + QLatin1Char('/') + scopeName(programFolder_);
         ::mkdir(files::encoded(scope).constData(), 0700);
         if (privateTo(scope, true))
             place = openPlace(scope, {});
-    }
+        return place;
+    };
+    Place place =
+        registryIn(runtimeRoot_.isEmpty() ? qEnvironmentVariable("XDG_RUNTIME_DIR") : runtimeRoot_);
+    if (!place.copies.valid() && runtimeRoot_.isEmpty())
+        place = registryIn(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
     // Without a private runtime folder the copies still have to agree on one background copy:
     // the program folder is theirs alone, as long as no one else may write it.
     if (!place.copies.valid() && privateTo(programFolder_, false))
