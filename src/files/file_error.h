@@ -5,7 +5,7 @@
 namespace skyvane::files {
 
 // What a path names, as far as a copy cares.
-enum class Kind { Missing, Regular, Folder, Fifo, CharDevice, BlockDevice, Socket, Other };
+enum class Kind { Regular, Folder, Fifo, CharDevice, BlockDevice, Socket, Other };
 
 enum class Problem {
     System,        // the system refused: code holds the errno value

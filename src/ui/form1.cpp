@@ -171,10 +171,7 @@ bool Form1::askToSave()
     switch (tell(texts::saveQuestion, MessageStyle::YesNoCancelQuestion, texts::exitTitle)) {
     case Answer::Yes:
         // A save that fails keeps the window and its edits, and refuses the close.
-        if (!saveSettings())
-            return false;
-        platform_.endNow();
-        return true;
+        return saveAndExit();
     case Answer::No:
         platform_.endNow();
         return true;
@@ -224,8 +221,15 @@ void Form1::onUpdateNow()
 
 void Form1::onSaveAndExit()
 {
-    if (saveSettings())
-        platform_.endNow();
+    saveAndExit();
+}
+
+bool Form1::saveAndExit()
+{
+    if (!saveSettings())
+        return false;
+    platform_.endNow();
+    return true;
 }
 
 void Form1::onCancel()

@@ -72,6 +72,8 @@ private:
     void onRemovePanorama();
     void onUpdateNow();
     void onSaveAndExit();
+    // Writes the settings and ends at once; false, with the window kept, when the save fails.
+    bool saveAndExit();
     // The save question of a close request; false when the answer refuses the close.
     bool askToSave();
     void onCancel();

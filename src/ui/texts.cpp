@@ -18,7 +18,6 @@ QString kindName(files::Kind kind)
         return QStringLiteral("a device");
     case files::Kind::Socket:
         return QStringLiteral("a socket");
-    case files::Kind::Missing:
     case files::Kind::Regular:
     case files::Kind::Other:
         break;
