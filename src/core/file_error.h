@@ -1,14 +1,15 @@
 #pragma once
 
-#include <QString>
+#include "core/bytes.h"
+#include "core/result.h"
 
-namespace skyvane::files {
+namespace skyvane::core {
 
 // What a path names, as far as a copy cares.
 enum class Kind { Regular, Folder, Fifo, CharDevice, BlockDevice, Socket, Other };
 
 enum class Problem {
-    System,        // the system refused: code holds the errno value
+    System,        // the system refused: code and reason say how
     NotRegular,    // path names something other than a regular file: kind says what
     MissingFolder, // path is a folder that does not exist
     NotAFolder,    // path is used as a folder but names something else
@@ -17,12 +18,16 @@ enum class Problem {
     Busy,          // another copy of the program is writing the file at this moment
 };
 
-// What went wrong with a file, as values; the windows choose the words.
-struct Error {
+// What went wrong with a file, as values; the core chooses the words around them.
+struct FileError {
     Problem problem = Problem::System;
-    QString path;
-    int code = 0;
+    Bytes path;
+    int code = 0;  // the system's error number, where it gave one
+    Bytes reason;  // the system's own words for code, in the local 8-bit encoding
     Kind kind = Kind::Other;
 };
 
-} // namespace skyvane::files
+template <typename T> using FileResult = Result<T, FileError>;
+using FileStatus = Result<void, FileError>;
+
+} // namespace skyvane::core

@@ -1,0 +1,35 @@
+#include "core/settings.h"
+
+namespace skyvane::core::settings {
+
+Bytes pathIn(const Bytes& firstpath)
+{
+    return firstpath + fileName;
+}
+
+Result<Contents, Error> load(System& system, const Bytes& path)
+{
+    if (const FileStatus created = system.createIfMissing(path); !created)
+        return fail(Error{path, created.error(), {}});
+    FileResult<Bytes> read = system.readFile(path);
+    if (!read)
+        return fail(Error{path, read.error(), {}});
+    return parse(read.value());
+}
+
+Result<void, Error> write(System& system, const Bytes& path, const Values& values)
+{
+    for (const Bytes* value : {&values.target, &values.interval}) {
+        if (holdsLineBreak(*value))
+            return fail(Error{path, std::nullopt, *value});
+    }
+    for (const Bytes& entry : values.panoramas) {
+        if (holdsLineBreak(entry))
+            return fail(Error{path, std::nullopt, entry});
+    }
+    if (const FileStatus written = system.writeFile(path, serialise(values)); !written)
+        return fail(Error{path, written.error(), {}});
+    return {};
+}
+
+} // namespace skyvane::core::settings

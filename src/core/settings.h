@@ -1,0 +1,29 @@
+#pragma once
+
+#include "core/file_error.h"
+#include "core/settings_format.h"
+#include "core/system.h"
+
+#include <optional>
+
+// Reading and writing skyvane.ini through the system.
+namespace skyvane::core::settings {
+
+// What went wrong with the settings file: what the file system said, or the value that could
+// not be written because it holds a line break.
+struct Error {
+    Bytes file;
+    std::optional<FileError> io;
+    Bytes valueWithLineBreak;
+};
+
+// firstpath is the program's folder with its trailing separator.
+Bytes pathIn(const Bytes& firstpath);
+
+// Creates the file when it is missing, then reads it: what every loader of the settings does.
+[[nodiscard]] Result<Contents, Error> load(System& system, const Bytes& path);
+// Replaces the file whole; a failed write leaves the old file as it was. A value holding CR
+// or LF is refused before anything is written, since it would shift every line after it.
+[[nodiscard]] Result<void, Error> write(System& system, const Bytes& path, const Values& values);
+
+} // namespace skyvane::core::settings

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/bytes.h"
+#include "core/file_error.h"
+
+namespace skyvane::core {
+
+// Why a copy of a panorama over the target did not happen.
+struct CopyError {
+    enum class Cause {
+        EmptyList,     // there was no entry to draw
+        UnnamedSource, // the drawn entry is empty
+        Source,        // the panorama file could not be read: file says why
+        Target,        // the target could not be replaced: file says why
+    };
+    Cause cause = Cause::Target;
+    Bytes source;
+    Bytes target;
+    FileError file;
+};
+using CopyStatus = Result<void, CopyError>;
+
+// What the rules need of the operating system. Paths are bytes as the settings file holds
+// them; each system turns them into its own file names at its edge.
+class System {
+public:
+    virtual ~System() = default;
+
+    // The folder of the running program's file, without a trailing separator.
+    virtual Bytes programFolder() = 0;
+    // What joins a folder and a name: '/' or '\'.
+    virtual char separator() const = 0;
+
+    // True when another copy started from the same folder by the same user is alive. Asking
+    // again gives the first answer.
+    virtual bool previousInstance() = 0;
+
+    // Creates an empty regular file where none exists; an existing file is never changed.
+    // Anything but a regular file (a FIFO, a folder) is refused without being opened in a way
+    // that can block.
+    [[nodiscard]] virtual FileStatus createIfMissing(const Bytes& path) = 0;
+    // The whole content of a regular file, never half of another copy's write.
+    [[nodiscard]] virtual FileResult<Bytes> readFile(const Bytes& path) = 0;
+    // Replaces the file whole with content, the way a copy over it would; a failure leaves
+    // the old file as it was and nothing beside it.
+    [[nodiscard]] virtual FileStatus writeFile(const Bytes& path, const Bytes& content) = 0;
+    // Replaces target with a byte-for-byte copy of source, by the same rule. A source that is
+    // not a regular file is refused unopened. The cause says which side failed.
+    [[nodiscard]] virtual CopyStatus copyFile(const Bytes& source, const Bytes& target) = 0;
+};
+
+} // namespace skyvane::core

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "core/file_error.h"
+#include "core/settings.h"
+#include "core/system.h"
+
+#include <string_view>
+#include <vector>
+
+// Every word the program says that is not drawn on a window: titles and prompts of its
+// messages, the reasons it gives for a failure, and the credits, notices and addresses of the
+// About and Help windows that are ours to choose. Values are ASCII, or bytes of the local
+// 8-bit encoding where they name a file.
+namespace skyvane::core::texts {
+
+// Titles.
+inline constexpr std::string_view errorTitle = "Skyvane error";
+inline constexpr std::string_view updateFailedTitle = "Update failed...";
+inline constexpr std::string_view noTargetTitle = "No Signature file specified...";
+inline constexpr std::string_view exitTitle = "Exit";
+
+// Prompts.
+inline constexpr std::string_view saveQuestion = "Do you want to save changes?";
+
+// Who asked for an update; it chooses only the words of the messages.
+enum class Caller { Tick, Button };
+
+struct Message {
+    Bytes prompt;
+    Bytes title;
+};
+
+// The message of an update that finds no target.
+Message emptyTarget(Caller caller);
+// The message of an update whose copy failed.
+Message copyFailed(Caller caller, const CopyError& error);
+// "read" or "save" failed for the settings file.
+Bytes settingsFailed(std::string_view verb, const settings::Error& error);
+// A name chosen in the file dialog that no line of the settings file could hold.
+Bytes lineBreakInName(const Bytes& name);
+// A name chosen in the file dialog that the settings file's encoding cannot hold.
+Bytes nameNotRepresentable();
+
+// Why a file operation failed, in words a user can act on; a path the message names already
+// is not named again.
+Bytes reason(const FileError& error, const std::vector<Bytes>& named = {});
+
+// Credits and addresses.
+inline constexpr std::string_view email = "skyvane@example.org";
+inline constexpr std::string_view homePage = "https://skyvane.example.org";
+inline constexpr std::string_view panoramaPage = "https://skyvane.example.org/panoramas";
+inline constexpr std::string_view activeWorldsSite = "www.activeworlds.com";
+inline constexpr std::string_view worldServer = "objects.example.org";
+
+Bytes authorCredit();
+Bytes passingOnNotice();
+Bytes commentsInvitation();
+Bytes trademarkNotice();
+Bytes cacheFolderParagraph();
+Bytes downloadParagraph();
+Bytes authorEmailLine();
+Bytes homePageLine();
+Bytes latestVersionLine();
+
+} // namespace skyvane::core::texts

@@ -1,0 +1,56 @@
+#include "os/posix/posix_system.h"
+
+#include "os/posix/files.h"
+
+#include <climits>
+
+#include <unistd.h>
+
+namespace skyvane::os::posix {
+
+core::Bytes programFolder()
+{
+    core::Bytes path(PATH_MAX, '\0');
+    const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+    if (length <= 0)
+        return ".";
+    path.resize(static_cast<std::size_t>(length));
+    const std::size_t slash = path.rfind('/');
+    if (slash == core::Bytes::npos)
+        return ".";
+    return slash == 0 ? core::Bytes("/") : path.substr(0, slash);
+}
+
+core::Bytes PosixSystem::programFolder()
+{
+    return posix::programFolder();
+}
+
+bool PosixSystem::previousInstance()
+{
+    if (!registry_)
+        registry_.emplace(programFolder());
+    return registry_->previousInstance();
+}
+
+core::FileStatus PosixSystem::createIfMissing(const core::Bytes& path)
+{
+    return posix::createIfMissing(path);
+}
+
+core::FileResult<core::Bytes> PosixSystem::readFile(const core::Bytes& path)
+{
+    return readAll(path);
+}
+
+core::FileStatus PosixSystem::writeFile(const core::Bytes& path, const core::Bytes& content)
+{
+    return replaceWith(path, content);
+}
+
+core::CopyStatus PosixSystem::copyFile(const core::Bytes& source, const core::Bytes& target)
+{
+    return copyOver(source, target);
+}
+
+} // namespace skyvane::os::posix

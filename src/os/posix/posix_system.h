@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/system.h"
+#include "os/posix/instance_registry.h"
+
+#include <optional>
+
+namespace skyvane::os::posix {
+
+// The core's System on Linux.
+class PosixSystem final : public core::System {
+public:
+    core::Bytes programFolder() override;
+    char separator() const override { return '/'; }
+    bool previousInstance() override;
+    [[nodiscard]] core::FileStatus createIfMissing(const core::Bytes& path) override;
+    [[nodiscard]] core::FileResult<core::Bytes> readFile(const core::Bytes& path) override;
+    [[nodiscard]] core::FileStatus writeFile(const core::Bytes& path,
+                                             const core::Bytes& content) override;
+    [[nodiscard]] core::CopyStatus copyFile(const core::Bytes& source,
+                                            const core::Bytes& target) override;
+
+private:
+    std::optional<InstanceRegistry> registry_;
+};
+
+// The folder of the running program's file (/proc/self/exe), without a trailing separator.
+core::Bytes programFolder();
+
+} // namespace skyvane::os::posix
