@@ -1,29 +1,37 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing Skyvane need, skipping those already
-# there. Works as root and, through sudo for apt-get alone, as a normal user.
+# there. Works as root and, through sudo for apt-get alone, as a normal user. Waits while
+# another package manager (a desktop's automatic updates, say) holds the lock.
 set -euo pipefail
 
 packages=(
     # build
-    g++ cmake make pkg-config qt6-base-dev libgl-dev libx11-dev libgtest-dev fonts-liberation2
+    g++ cmake make pkg-config qt6-base-dev libgl-dev libx11-dev libgtest-dev
     # benchmarks
     libxdamage-dev dbus-daemon dbus-bin
     # fuzzing
     clang libclang-rt-14-dev
     # real-window tests and screenshots
     xvfb xdotool xclip faketime x11-utils imagemagick fonts-dejavu-core
-    # a real desktop: window manager, GTK platform theme
-    openbox wmctrl qt6-gtk-platformtheme libsm-dev
-    # Wayland: a headless compositor, Qt's Wayland platform, keys and its window tree
-    sway qt6-wayland wtype jq
+    # a real desktop: window managers, the GTK platform theme, session managers, screen readers
+    openbox wmctrl qt6-gtk-platformtheme libsm-dev x11-session-utils
+    at-spi2-core python3-pyatspi
+    # Wayland: headless compositors, Qt's Wayland platform, keys and the window tree
+    sway weston qt6-wayland wtype jq
+    # files as users have them: ACLs and extended attributes
+    acl attr
     # desktop entries
     desktop-file-utils
+    # Windows: the cross compiler, Wine to run what it builds, zip for the download
+    g++-mingw-w64-x86-64-posix wine wine64 zip
 )
 
 missing=()
 for package in "${packages[@]}"; do
     status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
-    [[ $status == installed ]] || missing+=("$package")
+    # A package whose triggers have not run yet is unpacked and configured: it is there.
+    [[ $status == installed || $status == triggers-pending || $status == triggers-awaited ]] ||
+        missing+=("$package")
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
@@ -34,5 +42,17 @@ if [[ $(id -u) -ne 0 ]]; then
     apt=(sudo apt-get)
 fi
 export DEBIAN_FRONTEND=noninteractive
-"${apt[@]}" update -qq
-"${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}"
+# apt-get waits for dpkg's lock by itself when given a timeout; the lock of the package lists
+# it does not wait for, so a refused update is tried again for as long.
+lock_wait=900
+"${apt[@]}" -o DPkg::Lock::Timeout=$lock_wait update -qq 2>"${TMPDIR:-/tmp}/install-deps.$$" || {
+    for _ in $(seq $((lock_wait / 5))); do
+        grep -q 'Could not get lock' "${TMPDIR:-/tmp}/install-deps.$$" || break
+        echo "install-deps: another package manager is running; waiting" >&2
+        sleep 5
+        "${apt[@]}" update -qq 2>"${TMPDIR:-/tmp}/install-deps.$$" && break
+    done
+}
+if [[ -s ${TMPDIR:-/tmp}/install-deps.$$ ]]; then cat "${TMPDIR:-/tmp}/install-deps.$$" >&2; fi
+rm -f "${TMPDIR:-/tmp}/install-deps.$$"
+"${apt[@]}" -o DPkg::Lock::Timeout=$lock_wait install -y -qq --no-install-recommends "${missing[@]}"
