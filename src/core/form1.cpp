@@ -17,7 +17,7 @@ void Form1::load()
     firstpath = system.programFolder() + system.separator();
     if (system.previousInstance()) {
         shown = true;
-        window.show();
+        window.makeVisible();
         window.showText1(Text1);
         window.showText3(Text3);
         window.showEntries(List1);
