@@ -141,7 +141,11 @@ TEST_F(Form1Rules, SavedSettingsFillTheStateAndTheFirstEntryIsSelected)
         EXPECT_EQ(window.text1, saved.target);
         EXPECT_EQ(form->text3Value(), saved.interval);
         EXPECT_EQ(window.text3, saved.interval);
-        expectEntries(saved.panoramas, 0);
+        // The background copy reads the list again at its next update.
+        if (role == Role::Settings)
+            expectEntries(saved.panoramas, 0);
+        else
+            expectEntries({}, -1);
     }
 }
 
@@ -187,8 +191,46 @@ TEST_F(Form1Rules, DueTickReReadsTheFileAndCopiesTheDrawnEntry)
     EXPECT_EQ(system.contentOf(target), "picture b.bmp");
     EXPECT_EQ(system.reads, readsBefore + 1);
     EXPECT_EQ(form->tickcountValue(), 0);
-    EXPECT_EQ(form->selectionIndex(), 0) << "the update leaves the selection of the re-read";
     EXPECT_TRUE(window.messages.empty());
+}
+
+TEST_F(Form1Rules, BackgroundCopyHoldsNoListBetweenTicks)
+{
+    Entries many;
+    for (int i = 0; i < 1000; ++i)
+        many.push_back(picture("b.bmp"));
+    many.back() = picture("c.bmp");
+    start(Role::Background, Values{target, "2", many});
+    expectEntries({}, -1);
+    EXPECT_EQ(form->text3Value(), "2") << "the interval counts the next ticks";
+    EXPECT_EQ(system.memoryReturns, 1);
+
+    ticks(1);
+    EXPECT_EQ(form->tickcountValue(), 1);
+    EXPECT_EQ(system.memoryReturns, 1) << "a tick that is not due lets go of nothing";
+
+    r = std::nextafter(1.0, 0.0); // the last entry: only a whole re-read list has it
+    ticks(1);
+    EXPECT_EQ(system.contentOf(target), "picture c.bmp");
+    expectEntries({}, -1);
+    EXPECT_EQ(system.memoryReturns, 2);
+
+    // A due tick that cannot read the file holds nothing either, and the next one reads again.
+    system.files.erase(target);
+    system.readFailures.push_back(test::MemorySystem::missing(ini));
+    ticks(2);
+    EXPECT_EQ(system.contentOf(target), "(none)");
+    expectEntries({}, -1);
+    ticks(2);
+    EXPECT_EQ(system.contentOf(target), "picture c.bmp");
+}
+
+TEST_F(Form1Rules, SettingsCopyKeepsItsListAndReturnsNoMemory)
+{
+    start(Role::Settings, Values{target, "1", {picture("a.bmp"), picture("b.bmp")}});
+    form->timer1Tick(); // its timer is off; a stray tick changes nothing it holds
+    expectEntries({picture("a.bmp"), picture("b.bmp")}, 0);
+    EXPECT_EQ(system.memoryReturns, 0);
 }
 
 TEST_F(Form1Rules, SettingsSavedBetweenUpdatesReachTheNextUpdate)
@@ -205,7 +247,6 @@ TEST_F(Form1Rules, SettingsSavedBetweenUpdatesReachTheNextUpdate)
     EXPECT_EQ(form->text1Value(), other);
     EXPECT_EQ(form->sigpathValue(), other);
     EXPECT_EQ(form->text3Value(), "3");
-    EXPECT_EQ(form->list1Entries(), Entries{picture("c.bmp")});
 
     system.files.erase(other);
     ticks(2);

@@ -27,6 +27,7 @@ public:
         core::Bytes target;
     };
     std::vector<Copy> copies;
+    int memoryReturns = 0;
 
     core::Bytes programFolder() override { return folder; }
     char separator() const override { return '/'; }
@@ -39,6 +40,7 @@ public:
     core::FileResult<core::Bytes> readFile(const core::Bytes& path) override;
     core::FileStatus writeFile(const core::Bytes& path, const core::Bytes& content) override;
     core::CopyStatus copyFile(const core::Bytes& source, const core::Bytes& target) override;
+    void returnFreedMemory() override { ++memoryReturns; }
 
     // The content of path, or "(none)".
     core::Bytes contentOf(const core::Bytes& path) const;
