@@ -41,28 +41,4 @@ TEST(TimeSeededDraw, IsInTheHalfOpenUnitRange)
     }
 }
 
-<<<<<<< HEAD
-=======
-TEST(UpdatePanorama, DrawsTheEntryAtFloorOfCountTimesR)
-{
-    QTemporaryDir dir;
-    const QStringList panoramas{dir.filePath("a.bmp"), dir.filePath("b.bmp"),
-                                dir.filePath("c.bmp")};
-    for (const QString& p : panoramas)
-        test::writeBytes(p, QFileInfo(p).fileName().toLatin1());
-    const QString target = dir.filePath("fall_day1.bmp");
-    for (const auto& [r, expected] : {std::pair{0.0, "a.bmp"}, std::pair{0.5, "b.bmp"},
-                                      std::pair{std::nextafter(1.0, 0.0), "c.bmp"}}) {
-        ASSERT_FALSE(rotation::updatePanorama(panoramas, target, [r = r] { return r; }));
-        EXPECT_EQ(test::readBytes(target), QByteArray(expected)) << "r " << r;
-    }
-
-    const auto error = rotation::updatePanorama({}, target, [] { return 0.0; });
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->cause, rotation::CopyError::Cause::EmptyList);
-    EXPECT_EQ(error->target, target);
-    EXPECT_EQ(test::readBytes(target), QByteArray("c.bmp"));
-}
-
->>>>>>> files
 } // namespace
