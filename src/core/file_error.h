@@ -22,8 +22,8 @@ enum class Problem {
 struct FileError {
     Problem problem = Problem::System;
     Bytes path;
-    int code = 0;  // the system's error number, where it gave one
-    Bytes reason;  // the system's own words for code, in the local 8-bit encoding
+    int code = 0; // the system's error number, where it gave one
+    Bytes reason; // the system's own words for code, in the local 8-bit encoding
     Kind kind = Kind::Other;
 };
 

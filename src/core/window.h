@@ -41,7 +41,7 @@ public:
     virtual ~Window() = default;
 
     // Form1 becomes visible, with its controls; the calls below fill them.
-    virtual void show() = 0;
+    virtual void makeVisible() = 0;
     // Timer1 ticks once a minute while enabled. restartTimer starts a full minute from now.
     virtual void setTimerEnabled(bool enabled) = 0;
     virtual void restartTimer() = 0;

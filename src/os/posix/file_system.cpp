@@ -1,11 +1,11 @@
-#include "files/file_system.h"
+#include "os/posix/file_system.h"
 
-#include "files/internal.h"
-
-#include <QFile>
+#include "os/posix/files.h"
+#include "os/posix/internal.h"
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 
@@ -13,22 +13,30 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace skyvane::files {
+namespace skyvane::os::posix {
 
 namespace {
 
 constexpr int maxLinkDepth = 40; // as the kernel allows
 
+using core::FileError;
+using core::Problem;
+
+bool holdsNul(const core::Bytes& path)
+{
+    return path.find('\0') != core::Bytes::npos;
+}
+
 } // namespace
 
-QString folderOf(const QString& path)
+core::Bytes folderOf(const core::Bytes& path)
 {
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    if (slash < 0)
-        return QStringLiteral(".");
+    const std::size_t slash = path.rfind('/');
+    if (slash == core::Bytes::npos)
+        return ".";
     if (slash == 0)
-        return QStringLiteral("/");
-    return path.left(slash);
+        return "/";
+    return path.substr(0, slash);
 }
 
 void Fd::reset()
@@ -38,13 +46,9 @@ void Fd::reset()
     fd_ = -1;
 }
 
-QByteArray encoded(const QString& path)
+core::Kind kindOf(mode_t mode)
 {
-    return QFile::encodeName(path);
-}
-
-Kind kindOf(mode_t mode)
-{
+    using core::Kind;
     if (S_ISREG(mode))
         return Kind::Regular;
     if (S_ISDIR(mode))
@@ -60,131 +64,130 @@ Kind kindOf(mode_t mode)
     return Kind::Other;
 }
 
-Error systemError(const QString& path, int code)
+FileError problemAt(Problem problem, const core::Bytes& path, core::Kind kind)
 {
-    if (code == ELOOP)
-        return Error{Problem::LinkLoop, path, code};
-    return Error{Problem::System, path, code};
+    FileError error;
+    error.problem = problem;
+    error.path = path;
+    error.kind = kind;
+    return error;
 }
 
-std::optional<Error> folderProblem(const QString& path)
+FileError systemError(const core::Bytes& path, int code)
+{
+    FileError error = problemAt(code == ELOOP ? Problem::LinkLoop : Problem::System, path);
+    error.code = code;
+    error.reason = std::strerror(code);
+    return error;
+}
+
+std::optional<FileError> folderProblem(const core::Bytes& path)
 {
     // Every slash ends a part that must be a folder, a trailing one included.
-    for (qsizetype slash = path.indexOf(QLatin1Char('/'), 1); slash > 0;
-         slash = path.indexOf(QLatin1Char('/'), slash + 1)) {
-        const QString folder = path.left(slash);
+    for (std::size_t slash = path.find('/', 1); slash != core::Bytes::npos;
+         slash = path.find('/', slash + 1)) {
+        const core::Bytes folder = path.substr(0, slash);
         struct stat st {};
-        if (::stat(encoded(folder).constData(), &st) != 0) {
+        if (::stat(folder.c_str(), &st) != 0) {
             if (errno == ENOENT)
-                return Error{Problem::MissingFolder, folder};
+                return problemAt(Problem::MissingFolder, folder);
             return systemError(folder, errno);
         }
         if (!S_ISDIR(st.st_mode))
-            return Error{Problem::NotAFolder, folder, 0, kindOf(st.st_mode)};
+            return problemAt(Problem::NotAFolder, folder, kindOf(st.st_mode));
     }
     return std::nullopt;
 }
 
-Resolved resolveLinks(const QString& path)
+core::FileResult<core::Bytes> resolveLinks(const core::Bytes& path)
 {
-    if (path.contains(QChar(0)))
-        return {path, Error{Problem::NulInPath, path}};
-    QString current = path;
+    if (holdsNul(path))
+        return core::fail(problemAt(Problem::NulInPath, path));
+    core::Bytes current = path;
     for (int depth = 0; depth <= maxLinkDepth; ++depth) {
-        const QByteArray name = encoded(current);
         struct stat st {};
-        if (::lstat(name.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return {current, std::nullopt};
-        QByteArray target(st.st_size > 0 ? st.st_size + 1 : PATH_MAX, Qt::Uninitialized);
-        const ssize_t length = ::readlink(name.constData(), target.data(), target.size());
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return current;
+        core::Bytes target(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : PATH_MAX,
+                           '\0');
+        const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
         if (length < 0)
-            return {current, systemError(current, errno)};
-        target.truncate(length);
-        const QString next = QFile::decodeName(target);
-        current =
-            next.startsWith(QLatin1Char('/')) ? next : folderOf(current) + QLatin1Char('/') + next;
+            return core::fail(systemError(current, errno));
+        target.resize(static_cast<std::size_t>(length));
+        current = !target.empty() && target[0] == '/' ? target : folderOf(current) + '/' + target;
     }
-    return {path, Error{Problem::LinkLoop, path, ELOOP}};
+    return core::fail(systemError(path, ELOOP));
 }
 
-Source openSource(const QString& path)
+core::FileResult<Source> openSource(const core::Bytes& path)
 {
-    Source source;
-    if (path.contains(QChar(0))) {
-        source.error = Error{Problem::NulInPath, path};
-        return source;
-    }
-    const QByteArray name = encoded(path);
+    if (holdsNul(path))
+        return core::fail(problemAt(Problem::NulInPath, path));
     struct stat st {};
-    if (::stat(name.constData(), &st) != 0) {
+    if (::stat(path.c_str(), &st) != 0) {
         const int code = errno;
-        source.error = folderProblem(path).value_or(systemError(path, code));
-        return source;
+        return core::fail(folderProblem(path).value_or(systemError(path, code)));
     }
-    if (!S_ISREG(st.st_mode)) {
-        source.error = Error{Problem::NotRegular, path, 0, kindOf(st.st_mode)};
-        return source;
-    }
+    if (!S_ISREG(st.st_mode))
+        return core::fail(problemAt(Problem::NotRegular, path, kindOf(st.st_mode)));
     // O_NONBLOCK in case the path was swapped for a FIFO since the look.
-    source.fd = Fd(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!source.fd.valid() || ::fstat(source.fd.get(), &st) != 0) {
-        source.error = systemError(path, errno);
-        return source;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        source.error = Error{Problem::NotRegular, path, 0, kindOf(st.st_mode)};
-        return source;
-    }
+    Source source;
+    source.fd = Fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!source.fd.valid() || ::fstat(source.fd.get(), &st) != 0)
+        return core::fail(systemError(path, errno));
+    if (!S_ISREG(st.st_mode))
+        return core::fail(problemAt(Problem::NotRegular, path, kindOf(st.st_mode)));
     ::fcntl(source.fd.get(), F_SETFL, 0);
     source.size = st.st_size;
     return source;
 }
 
-Bytes readAll(const QString& path)
+core::FileResult<core::Bytes> readAll(const core::Bytes& path)
 {
-    Source source = openSource(path);
-    if (source.error)
-        return {{}, source.error};
+    core::FileResult<Source> opened = openSource(path);
+    if (!opened)
+        return core::fail(opened.error());
+    const Source& source = opened.value();
     // A writer of ours holds the lock for the length of one write; waiting longer is not worth
     // it, and reading without it is what an editor's save would give anyway.
     lockWithin(source.fd.get(), LOCK_SH, 1000);
-    QByteArray bytes;
-    bytes.reserve(source.size);
+    core::Bytes bytes;
+    bytes.reserve(static_cast<std::size_t>(source.size));
     char chunk[65536];
     for (;;) {
         const ssize_t got = ::read(source.fd.get(), chunk, sizeof chunk);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            return {{}, systemError(path, errno)};
+            return core::fail(systemError(path, errno));
         }
         if (got == 0)
-            return {bytes, std::nullopt};
-        bytes.append(chunk, got);
+            return bytes;
+        bytes.append(chunk, static_cast<std::size_t>(got));
     }
 }
 
-std::optional<Error> createIfMissing(const QString& path)
+core::FileStatus createIfMissing(const core::Bytes& path)
 {
-    const Resolved resolved = resolveLinks(path);
-    if (resolved.error)
-        return resolved.error;
-    const QByteArray name = encoded(resolved.path);
+    const core::FileResult<core::Bytes> resolved = resolveLinks(path);
+    if (!resolved)
+        return core::fail(resolved.error());
+    const core::Bytes& real = resolved.value();
     struct stat st {};
-    if (::stat(name.constData(), &st) == 0) {
+    if (::stat(real.c_str(), &st) == 0) {
         if (S_ISREG(st.st_mode))
-            return std::nullopt;
-        return Error{Problem::NotRegular, resolved.path, 0, kindOf(st.st_mode)};
+            return {};
+        return core::fail(problemAt(Problem::NotRegular, real, kindOf(st.st_mode)));
     }
-    if (errno != ENOENT)
-        return folderProblem(resolved.path).value_or(systemError(resolved.path, errno));
-    if (auto problem = folderProblem(resolved.path))
-        return problem;
+    if (const int code = errno; code != ENOENT)
+        return core::fail(folderProblem(real).value_or(systemError(real, code)));
+    if (auto problem = folderProblem(real))
+        return core::fail(*problem);
     // O_EXCL: a copy that creates the file at the same moment must not be emptied by us.
-    Fd fd(::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666));
+    Fd fd(::open(real.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666));
     if (!fd.valid() && errno != EEXIST)
-        return systemError(resolved.path, errno);
-    return std::nullopt;
+        return core::fail(systemError(real, errno));
+    return {};
 }
 
 bool lockWithin(int fd, int operation, int waitMs)
@@ -199,4 +202,4 @@ bool lockWithin(int fd, int operation, int waitMs)
     }
 }
 
-} // namespace skyvane::files
+} // namespace skyvane::os::posix

@@ -1,23 +1,24 @@
 #pragma once
 
-#include "files/file_error.h"
+#include "core/bytes.h"
+#include "core/file_error.h"
 
-#include <QByteArray>
-#include <QString>
+#include <cstdint>
 
-#include <optional>
-
-namespace skyvane::files {
+namespace skyvane::os::posix {
 
 // The new content of a file: bytes in memory, or a regular file open for reading (see
 // openSource) of the given size.
 struct Content {
-    const QByteArray* bytes = nullptr;
+    const core::Bytes* bytes = nullptr;
     int fd = -1;
-    qint64 size = 0;
+    std::int64_t size = 0;
 
-    static Content of(const QByteArray& bytes) { return {&bytes, -1, bytes.size()}; }
-    static Content ofFile(int fd, qint64 size) { return {nullptr, fd, size}; }
+    static Content of(const core::Bytes& bytes)
+    {
+        return {&bytes, -1, static_cast<std::int64_t>(bytes.size())};
+    }
+    static Content ofFile(int fd, std::int64_t size) { return {nullptr, fd, size}; }
 };
 
 // Replaces the file at target with content, the way a copy over it would, and atomically where
@@ -31,6 +32,6 @@ struct Content {
 //   mode stay; room is reserved first, so a full disk or a size limit leaves it as it was;
 // - anything else (a FIFO, a device, a folder) is refused.
 // Symbolic links are followed and kept. A failure leaves nothing beside the target.
-std::optional<Error> replaceFile(const QString& target, const Content& content);
+[[nodiscard]] core::FileStatus replaceFile(const core::Bytes& target, const Content& content);
 
-} // namespace skyvane::files
+} // namespace skyvane::os::posix
