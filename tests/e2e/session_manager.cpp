@@ -365,6 +365,10 @@ int main()
     struct sigaction action {};
     action.sa_handler = onTerminate;
     sigaction(SIGTERM, &action, nullptr);
+    // A client that ends at DIE may be gone before the manager writes to it again; libICE's
+    // default answer to that would end the manager.
+    std::signal(SIGPIPE, SIG_IGN);
+    IceSetIOErrorHandler([](IceConn) {});
     bool shutdownStarted = false;
     bool stdinOpen = true;
     char* ids = IceComposeNetworkIdList(count, listeners);

@@ -9,8 +9,6 @@
 
 #include <memory>
 
-class QSessionManager;
-
 namespace Ui {
 class Form1;
 }
@@ -48,10 +46,6 @@ public:
     void endNow() override;
 
     const QTimer& timer() const { return Timer1; }
-
-public slots:
-    // Logging out, as the session manager tells it.
-    void onLogout(QSessionManager& session);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
