@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -9,6 +10,28 @@
 #include <QWidget>
 
 namespace skyvane::gui::qt {
+
+namespace {
+
+// A message of the background copy comes unasked, perhaps while the user types into a settings
+// window. It maps without activation and with a user time of 0, which tells the window manager
+// not to give it the focus, and stays above the other windows so that it is seen; a click on
+// it still gives it the keyboard. exec() would make it modal, and Qt activates every modal
+// window it maps; the hidden copy has no other window to block, so the box waits in an event
+// loop of its own instead. Returns what exec() would.
+int showAside(QMessageBox& box)
+{
+    box.setWindowModality(Qt::NonModal); // a message box is application modal from the start
+    box.setAttribute(Qt::WA_ShowWithoutActivating);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    QEventLoop waiting;
+    QObject::connect(&box, &QDialog::finished, &waiting, &QEventLoop::quit);
+    box.show();
+    waiting.exec();
+    return box.result();
+}
+
+} // namespace
 
 core::Answer QtDialogs::messageBox(QWidget* owner, const QString& prompt, core::MessageStyle style,
                                    const QString& title)
@@ -32,7 +55,7 @@ core::Answer QtDialogs::messageBox(QWidget* owner, const QString& prompt, core::
     QShortcut copy(QKeySequence::Copy, &box);
     QObject::connect(&copy, &QShortcut::activated, &box,
                      [&box] { QGuiApplication::clipboard()->setText(box.text()); });
-    switch (box.exec()) {
+    switch (owner ? box.exec() : showAside(box)) {
     case QMessageBox::Yes:
         return Answer::Yes;
     case QMessageBox::No:
