@@ -91,7 +91,8 @@ void Form1::buildControls()
     controls->setupUi(this);
     setWindowIcon(look::programIcon());
     setFixedSize(size());
-    move(twips(1656), twips(1272)); // uic sets only the size of a top-level window
+    // uic sets only the size of a top-level window.
+    move(twips(look::settingsWindowDrawnAt.x()), twips(look::settingsWindowDrawnAt.y()));
 
     // The drawn face of "..." is rarely installed; the families are looked up once, here.
     QFont pickerFont = controls->Command1->font();
