@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QShortcut>
+#include <QSplitter>
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QTreeView>
@@ -97,6 +98,11 @@ void fitColumnsAndCentre(QFileDialog& picker, QWidget* owner)
         header->resizeSection(2,
                               metrics.horizontalAdvance(QStringLiteral("Windows BMP image")) + 24);
         header->resizeSection(3, date + 24);
+    }
+    // The places show their names whole.
+    if (auto* split = picker.findChild<QSplitter*>(QStringLiteral("splitter"))) {
+        const int places = metrics.horizontalAdvance(QLatin1Char('x')) * 22;
+        split->setSizes({places, std::max(1, picker.width() - places)});
     }
     // The dialog's frame is not known before it is shown; the owner's is the best guess.
     const QSize margins = owner ? owner->frameGeometry().size() - owner->size() : QSize(0, 0);
