@@ -36,8 +36,15 @@ maximize_keeps 'About Inkvane'
 weston_keys alt+o
 wait_for 10 "About closed" eval '! weston_has_window "$settings" "About Inkvane"'
 
-# The Exit question, through the settings window's close button.
-click_title_button "$settings" 'Skyvane v1.0' close
+# The Exit question, through the settings window's close button. A close while About is still
+# on its way out is not taken, so the button is clicked again when no question comes.
+for attempt in 1 2 3; do
+    click_title_button "$settings" 'Skyvane v1.0' close
+    for _ in $(seq 30); do
+        weston_has_window "$settings" Exit && break 2
+        sleep 0.1
+    done
+done
 weston_wait_window "$settings" Exit
 maximize_keeps Exit
 weston_keys Escape
