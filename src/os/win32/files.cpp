@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <string>
+
 #include <windows.h>
 
 namespace skyvane::os::win32 {

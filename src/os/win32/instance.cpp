@@ -1,10 +1,12 @@
 #include "os/win32/instance.h"
 
-#include <bcrypt.h>
 #include <cstdint>
-#include <sddl.h>
 #include <vector>
+
 #include <windows.h>
+
+#include <bcrypt.h>
+#include <sddl.h>
 
 namespace skyvane::os::win32 {
 

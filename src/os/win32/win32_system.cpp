@@ -5,6 +5,7 @@
 #include "os/win32/text.h"
 
 #include <vector>
+
 #include <windows.h>
 
 namespace skyvane::os::win32 {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+
 #include <windows.h>
 
 using namespace skyvane;

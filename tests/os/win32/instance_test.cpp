@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+
 #include <windows.h>
 
 using namespace skyvane::os::win32;
