@@ -62,6 +62,7 @@ Form1::Form1(Dialogs& dialogs, QWidget* parent) : QWidget(parent), dialogs_(dial
                    Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Skyvane v1.0"));
     connect(qApp, &QGuiApplication::commitDataRequest, this, &Form1::onLogout);
+    Timer1.setObjectName(QStringLiteral("Timer1"));
     Timer1.setInterval(minuteMs);
     connect(&Timer1, &QTimer::timeout, this, [this] { rules_->timer1Tick(); });
     Timer1.start();

@@ -47,8 +47,6 @@ public:
     void showAbout() override;
     void endNow() override;
 
-    const QTimer& timer() const { return Timer1; }
-
 public slots:
     // Logging out, as the session manager tells it.
     void onLogout(QSessionManager& session);
@@ -66,7 +64,7 @@ private:
     std::unique_ptr<::Ui::Form1> controls;
     Dialogs& dialogs_;
     core::Form1* rules_ = nullptr;
-    QTimer Timer1;
+    QTimer Timer1{this}; // a child, so that it can be found by its name
 };
 
 } // namespace skyvane::gui::qt
