@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Skyvane with warnings as errors and runs every test, then
-# does the same in an AddressSanitizer + UndefinedBehaviorSanitizer build, and fuzzes the
-# settings reader and the interval conversion briefly.
+# does the same in an AddressSanitizer + UndefinedBehaviorSanitizer build, builds the core and
+# the Linux layer alone without Qt and runs their tests, and fuzzes the settings reader and the
+# interval conversion briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -16,5 +17,10 @@ cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=abort_on_error=1:detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp \
     ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+# Nothing below the windows needs a toolkit.
+cmake -S . -B build-core -DSKYVANE_WERROR=ON -DSKYVANE_QT=OFF
+cmake --build build-core -j"$jobs"
+ctest --test-dir build-core --output-on-failure -j"$jobs"
 
 bash scripts/fuzz.sh 20

@@ -26,6 +26,7 @@ void Form1::load()
     }
     tickcount = 0;
     reloadSettings();
+    dropWhatTheTickRereads();
 }
 
 void Form1::timer1Tick()
@@ -35,8 +36,11 @@ void Form1::timer1Tick()
         return;
     ticking = true;
     const int messagesBefore = messagesShown;
-    if (countTick(tickcount, Text3) && reloadSettings())
-        panoramaUpdate(texts::Caller::Tick);
+    if (countTick(tickcount, Text3)) {
+        if (reloadSettings())
+            panoramaUpdate(texts::Caller::Tick);
+        dropWhatTheTickRereads();
+    }
     // Ticks that fell while a message waited for a person were not counted; the next interval
     // starts now that it is closed.
     if (messagesShown != messagesBefore)
@@ -225,6 +229,15 @@ bool Form1::reloadSettings()
         selectEntry(0);
     setText1(Sigpath);
     return read;
+}
+
+void Form1::dropWhatTheTickRereads()
+{
+    // A settings copy shows its list and edits it.
+    if (shown)
+        return;
+    setEntries({});
+    system.returnFreedMemory();
 }
 
 bool Form1::readSettings()

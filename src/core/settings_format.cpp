@@ -18,7 +18,8 @@ Contents parse(const Bytes& bytes)
         ++line;
     };
     // Most files end their lines with LF or CR LF.
-    contents.panoramas.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')));
+    contents.panoramas.reserve(
+        static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')));
     std::size_t start = 0;
     const std::size_t size = bytes.size();
     for (std::size_t i = 0; i < size; ++i) {

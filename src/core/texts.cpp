@@ -121,8 +121,8 @@ Bytes authorCredit()
 
 Bytes passingOnNotice()
 {
-    return "Skyvane is free. You may copy it and give it to others, as long as you pass it on "
-           "whole and unchanged and ask nothing for it.";
+    return "Skyvane is free software under the MIT licence: you may use, copy, change and pass "
+           "it on, as long as its licence goes with it.";
 }
 
 Bytes commentsInvitation()

@@ -1,20 +1,11 @@
-#include "files.h"
-#include "rotation/update.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
+#include "core/draw.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
-#include <sys/stat.h>
-
-using namespace skyvane;
-using rotation::pickIndex;
-using rotation::replaceTarget;
+using skyvane::core::pickIndex;
 
 namespace {
 
@@ -22,9 +13,9 @@ TEST(PickIndex, StaysWithinTheListWhateverTheDrawGives)
 {
     const double below1 = std::nextafter(1.0, 0.0);
     const struct {
-        qsizetype count;
+        std::size_t count;
         double r;
-        qsizetype index;
+        std::ptrdiff_t index;
     } cases[] = {
         {3, 0.0, 0},
         {3, below1, 2},
@@ -44,31 +35,10 @@ TEST(PickIndex, StaysWithinTheListWhateverTheDrawGives)
 TEST(TimeSeededDraw, IsInTheHalfOpenUnitRange)
 {
     for (int i = 0; i < 1000; ++i) {
-        const double r = rotation::timeSeededDraw();
+        const double r = skyvane::core::timeSeededDraw();
         ASSERT_GE(r, 0.0);
         ASSERT_LT(r, 1.0);
     }
-}
-
-TEST(UpdatePanorama, DrawsTheEntryAtFloorOfCountTimesR)
-{
-    QTemporaryDir dir;
-    const QStringList panoramas{dir.filePath("a.bmp"), dir.filePath("b.bmp"),
-                                dir.filePath("c.bmp")};
-    for (const QString& p : panoramas)
-        test::writeBytes(p, QFileInfo(p).fileName().toLatin1());
-    const QString target = dir.filePath("fall_day1.bmp");
-    for (const auto& [r, expected] : {std::pair{0.0, "a.bmp"}, std::pair{0.5, "b.bmp"},
-                                      std::pair{std::nextafter(1.0, 0.0), "c.bmp"}}) {
-        ASSERT_FALSE(rotation::updatePanorama(panoramas, target, [r = r] { return r; }));
-        EXPECT_EQ(test::readBytes(target), QByteArray(expected)) << "r " << r;
-    }
-
-    const auto error = rotation::updatePanorama({}, target, [] { return 0.0; });
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->cause, rotation::CopyError::Cause::EmptyList);
-    EXPECT_EQ(error->target, target);
-    EXPECT_EQ(test::readBytes(target), QByteArray("c.bmp"));
 }
 
 } // namespace

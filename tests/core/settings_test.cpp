@@ -1,31 +1,24 @@
-#include "alternating_values.h"
-#include "files.h"
-#include "settings/settings_file.h"
-
-#include <QDir>
-#include <QFileInfo>
-#include <QProcess>
-#include <QTemporaryDir>
+#include "core/settings.h"
+#include "memory_system.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-using skyvane::settings::Contents;
-using skyvane::settings::Values;
-using namespace skyvane;
+using namespace skyvane::core;
+using settings::Contents;
+using settings::Values;
+using skyvane::test::MemorySystem;
+using namespace std::string_literals;
 
 namespace {
 
 struct ParseCase {
     const char* name;
-    QByteArray bytes;
-    std::optional<QString> target;
-    std::optional<QString> interval;
-    QStringList panoramas;
+    Bytes bytes;
+    std::optional<Bytes> target;
+    std::optional<Bytes> interval;
+    Entries panoramas;
     friend void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -59,9 +52,15 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"cr_before_crlf_ends_two_lines", "t\r\r\nx\r\n", "t", "", {"x"}},
         ParseCase{"empty_target_line", "\r\n10\r\n", "", "10", {}},
         ParseCase{"values_kept_untrimmed", " t \r\n 10\r\n a \r\n", " t ", " 10", {" a "}},
+        // Bytes that are not UTF-8 (code page 1252, a lone 0xFF, a NUL) are kept as they are.
+        ParseCase{"bytes_of_any_encoding",
+                  "C:\\j\xfcrgen\\fall_day1.bmp\r\n1\xff\r\n/p/\x80\x81\x00.bmp\r\n"s,
+                  "C:\\j\xfcrgen\\fall_day1.bmp",
+                  "1\xff",
+                  {"/p/\x80\x81\x00.bmp"s}},
         ParseCase{"utf8_path",
                   "/home/s\xc3\xb8ren/sky.bmp\r\n1\r\n",
-                  QString::fromUtf8("/home/s\xc3\xb8ren/sky.bmp"),
+                  "/home/s\xc3\xb8ren/sky.bmp",
                   "1",
                   {}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -69,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct SerialiseCase {
     const char* name;
     Values values;
-    QByteArray bytes;
+    Bytes bytes;
     friend void PrintTo(const SerialiseCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -85,18 +84,84 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SerialiseCase{"empty_list_gives_two_lines", {"t.bmp", "10", {}}, "t.bmp\r\n10\r\n"},
         SerialiseCase{"empty_target_gives_bare_crlf", {"", "10", {"a"}}, "\r\n10\r\na\r\n"},
-        SerialiseCase{"interval_as_typed", {"t", "abc", {"a", "b"}}, "t\r\nabc\r\na\r\nb\r\n"}),
+        SerialiseCase{"interval_as_typed", {"t", "abc", {"a", "b"}}, "t\r\nabc\r\na\r\nb\r\n"},
+        SerialiseCase{"bytes_as_they_are", {"\xe9", "\xff", {"\x80"}}, "\xe9\r\n\xff\r\n\x80\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SettingsRoundTrip, GivesBackTargetIntervalAndEntriesInOrder)
 {
-    const Values values{QString::fromUtf8("/home/j\xc3\xbcrgen/aw cache/fall_day1.bmp"),
+    const Values values{"/home/j\xc3\xbcrgen/aw cache/fall_day1.bmp\xe9",
                         " 7",
-                        {"b.bmp", "", "a b.bmp", "b.bmp"}};
+                        {"b.bmp", "", "a b.bmp", "b.bmp", "\xff"}};
     const Contents back = settings::parse(settings::serialise(values));
     EXPECT_EQ(back.target, values.target);
     EXPECT_EQ(back.interval, values.interval);
     EXPECT_EQ(back.panoramas, values.panoramas);
+}
+
+class SettingsStore : public ::testing::Test {
+protected:
+    MemorySystem system;
+    const Bytes path = "/app/skyvane.ini";
+};
+
+TEST_F(SettingsStore, LoadCreatesAMissingFileAndReadsAnExistingOne)
+{
+    Result<Contents, settings::Error> first = settings::load(system, path);
+    ASSERT_TRUE(first.ok());
+    EXPECT_FALSE(first.value().target);
+    EXPECT_EQ(system.contentOf(path), "");
+
+    system.files[path] = "t\r\n5\r\na\r\n";
+    Result<Contents, settings::Error> second = settings::load(system, path);
+    ASSERT_TRUE(second.ok());
+    EXPECT_EQ(second.value().panoramas, Entries{"a"});
+}
+
+TEST_F(SettingsStore, FailuresNameTheFileAndWhatTheSystemSaid)
+{
+    const FileError folder{Problem::NotRegular, path, 0, {}, Kind::Folder};
+    system.createFailures.push_back(folder);
+    Result<Contents, settings::Error> created = settings::load(system, path);
+    ASSERT_FALSE(created.ok());
+    EXPECT_EQ(created.error().file, path);
+    ASSERT_TRUE(created.error().io);
+    EXPECT_EQ(created.error().io->kind, Kind::Folder);
+
+    system.readFailures.push_back({Problem::System, path, EACCES, "Permission denied"});
+    Result<Contents, settings::Error> read = settings::load(system, path);
+    ASSERT_FALSE(read.ok());
+    ASSERT_TRUE(read.error().io);
+    EXPECT_EQ(read.error().io->code, EACCES);
+
+    system.writeFailures.push_back({Problem::System, path, ENOSPC, "No space left on device"});
+    const Result<void, settings::Error> written = settings::write(system, path, {"t", "10", {}});
+    ASSERT_FALSE(written.ok());
+    ASSERT_TRUE(written.error().io);
+    EXPECT_EQ(written.error().io->code, ENOSPC);
+}
+
+TEST_F(SettingsStore, AValueHoldingALineBreakIsRefusedAndNothingIsWritten)
+{
+    const Bytes old = "old.bmp\r\n10\r\n";
+    system.files[path] = old;
+    const struct {
+        const char* name;
+        Values values;
+        Bytes culprit;
+    } cases[] = {
+        {"target", {"a\nb.bmp", "10", {}}, "a\nb.bmp"},
+        {"interval", {"t", "1\r\n0", {}}, "1\r\n0"},
+        {"entry", {"t", "10", {"ok.bmp", "bad\r.bmp"}}, "bad\r.bmp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result<void, settings::Error> written = settings::write(system, path, c.values);
+        ASSERT_FALSE(written.ok());
+        EXPECT_FALSE(written.error().io);
+        EXPECT_EQ(written.error().valueWithLineBreak, c.culprit);
+        EXPECT_EQ(system.contentOf(path), old);
+    }
 }
 
 } // namespace

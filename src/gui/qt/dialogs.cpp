@@ -1,4 +1,4 @@
-#include "platform/qt_platform.h"
+#include "gui/qt/dialogs.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -8,36 +8,17 @@
 #include <QShortcut>
 #include <QWidget>
 
-namespace skyvane::platform {
+namespace skyvane::gui::qt {
 
-QString QtPlatform::programFolder() const
+core::Answer QtDialogs::messageBox(QWidget* owner, const QString& prompt, core::MessageStyle style,
+                                   const QString& title)
 {
-    return QCoreApplication::applicationDirPath();
-}
-
-bool QtPlatform::previousInstance()
-{
-    if (!registry_)
-        registry_.emplace(programFolder());
-    return registry_->previousInstance();
-}
-
-void QtPlatform::setOwner(QWidget* owner)
-{
-    owner_ = owner;
-}
-
-QWidget* QtPlatform::ownerIfShown() const
-{
-    return owner_ && owner_->isVisible() ? owner_.data() : nullptr;
-}
-
-Answer QtPlatform::messageBox(const QString& prompt, MessageStyle style, const QString& title)
-{
-    QMessageBox box(ownerIfShown());
+    using core::Answer;
+    QMessageBox box(owner);
     box.setWindowTitle(title);
     box.setText(prompt);
-    if (style == MessageStyle::YesNoCancelQuestion) {
+    box.setTextFormat(Qt::PlainText);
+    if (style == core::MessageStyle::YesNoCancelQuestion) {
         box.setIcon(QMessageBox::Question);
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         box.setDefaultButton(QMessageBox::Yes);
@@ -59,32 +40,33 @@ Answer QtPlatform::messageBox(const QString& prompt, MessageStyle style, const Q
     case QMessageBox::Cancel:
         return Answer::Cancel;
     default:
-        return style == MessageStyle::YesNoCancelQuestion ? Answer::Cancel : Answer::Ok;
+        return style == core::MessageStyle::YesNoCancelQuestion ? Answer::Cancel : Answer::Ok;
     }
 }
 
-void QtPlatform::showOpen(FileDialog& dialog)
+std::optional<QString> QtDialogs::showOpen(QWidget* owner, const Open& request)
 {
     // Qt's own dialog, whatever the desktop offers: it is the one that can belong to our window
     // on every window system, it matches "*.bmp" whatever the case of the name (the GTK
     // chooser does not), and it takes a name that does not exist yet, since the target may be
     // created.
-    QFileDialog picker(ownerIfShown(), dialog.title, QString(), dialog.filter);
+    QFileDialog picker(owner, request.title, QString(), request.filter);
     picker.setOption(QFileDialog::DontUseNativeDialog);
     picker.setAcceptMode(QFileDialog::AcceptOpen);
     picker.setFileMode(QFileDialog::AnyFile);
     picker.setLabelText(QFileDialog::Accept, QFileDialog::tr("&Open"));
-    if (!dialog.fileName.isEmpty())
-        picker.selectFile(dialog.fileName);
+    if (!request.fileName.isEmpty())
+        picker.selectFile(request.fileName);
     if (picker.exec() == QDialog::Accepted && !picker.selectedFiles().isEmpty())
-        dialog.fileName = picker.selectedFiles().constFirst();
+        return picker.selectedFiles().constFirst();
+    return std::nullopt;
 }
 
-void QtPlatform::endNow()
+void QtDialogs::endNow()
 {
     // quit() would first send close requests to every window; exit() leaves the event loop as
     // soon as the running handler returns.
     QCoreApplication::exit(0);
 }
 
-} // namespace skyvane::platform
+} // namespace skyvane::gui::qt

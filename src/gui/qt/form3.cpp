@@ -1,11 +1,12 @@
-#include "ui/form3.h"
+#include "gui/qt/form3.h"
 
-#include "ui/look.h"
-#include "ui/texts.h"
-#include "ui/twips.h"
+#include "core/texts.h"
+#include "gui/qt/look.h"
+#include "gui/qt/text.h"
+#include "gui/qt/twips.h"
 #include "ui_form3.h"
 
-namespace skyvane::windows {
+namespace skyvane::gui::qt {
 
 Form3::Form3(QWidget* parent) : QDialog(parent), controls(std::make_unique<::Ui::Form3>())
 {
@@ -19,11 +20,11 @@ Form3::Form3(QWidget* parent) : QDialog(parent), controls(std::make_unique<::Ui:
     tabs_ = controls->SSTab1->geometry();
     thanks_ = controls->Command1->geometry();
     move(twips(2076), twips(408));
-    controls->Label1_9->setText(texts::cacheFolderParagraph());
-    controls->Label2_5->setText(texts::downloadParagraph());
-    controls->Label2_7->setText(texts::authorEmailLine());
-    controls->Label2_8->setText(texts::homePageLine());
-    controls->Label2_9->setText(texts::latestVersionLine());
+    controls->Label1_9->setText(toText(core::texts::cacheFolderParagraph()));
+    controls->Label2_5->setText(toText(core::texts::downloadParagraph()));
+    controls->Label2_7->setText(toText(core::texts::authorEmailLine()));
+    controls->Label2_8->setText(toText(core::texts::homePageLine()));
+    controls->Label2_9->setText(toText(core::texts::latestVersionLine()));
     controls->SSTab1->setCurrentIndex(0);
     connect(controls->Command1, &QPushButton::clicked, this, &QDialog::accept);
     look::clickButtonsOnReturn(this);
@@ -40,4 +41,4 @@ void Form3::resizeEvent(QResizeEvent* event)
     QDialog::resizeEvent(event);
 }
 
-} // namespace skyvane::windows
+} // namespace skyvane::gui::qt

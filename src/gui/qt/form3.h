@@ -8,7 +8,7 @@ namespace Ui {
 class Form3;
 }
 
-namespace skyvane::windows {
+namespace skyvane::gui::qt {
 
 // The Help window: three tabs of instructions.
 class Form3 : public QDialog {
@@ -28,4 +28,4 @@ private:
     QRect thanks_;
 };
 
-} // namespace skyvane::windows
+} // namespace skyvane::gui::qt

@@ -1,21 +1,19 @@
-#include "ui/look.h"
-
-#include "ui/icon_pixels.h"
+#include "gui/qt/look.h"
 
 #include <QApplication>
 #include <QFontDatabase>
 #include <QIcon>
-#include <QImage>
 #include <QKeyEvent>
 #include <QPixmap>
 #include <QPushButton>
 
-static void initFonts()
+static void initResources()
 {
     Q_INIT_RESOURCE(fonts);
+    Q_INIT_RESOURCE(icon);
 }
 
-namespace skyvane::windows::look {
+namespace skyvane::gui::qt::look {
 
 namespace {
 
@@ -42,13 +40,9 @@ protected:
 
 QIcon programIcon()
 {
-    QImage image(icon::size, icon::size, QImage::Format_RGB32);
-    for (int y = 0; y < icon::size; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < icon::size; ++x)
-            line[x] = 0xff000000u | icon::pixels[y * icon::size + x];
-    }
-    return QIcon(QPixmap::fromImage(image));
+    initResources();
+    // PNG is decoded by Qt itself, without an image plugin.
+    return QIcon(QPixmap(QStringLiteral(":/icon/skyvane.png")));
 }
 
 void useProgramIcon()
@@ -65,8 +59,8 @@ void loadFonts()
     if (done)
         return;
     done = true;
-    initFonts();
-    for (const char* face : {"Regular", "Bold", "Italic", "BoldItalic"})
+    initResources();
+    for (const char* face : {"Regular", "Bold", "Italic"})
         QFontDatabase::addApplicationFont(
             QStringLiteral(":/fonts/LiberationSans-%1.ttf").arg(QLatin1String(face)));
 }
@@ -88,4 +82,4 @@ void keepUnmaximized(QWidget* window, QEvent* event)
         Qt::QueuedConnection);
 }
 
-} // namespace skyvane::windows::look
+} // namespace skyvane::gui::qt::look

@@ -6,10 +6,9 @@ class QWidget;
 
 // What every window of the program shares in how it looks and answers keys. Nothing here is
 // loaded until a window is built, so the hidden background copy never pays for it.
-namespace skyvane::windows::look {
+namespace skyvane::gui::qt::look {
 
-// The 32 x 32, 16-colour picture of the program, built from its pixels without any image
-// decoder or plugin.
+// The 32 x 32, 16-colour picture of the program (packaging/skyvane.png, built in).
 QIcon programIcon();
 
 // Makes the program's icon the application's, so every window and message box shows it.
@@ -27,4 +26,4 @@ void clickButtonsOnReturn(QWidget* window);
 // that Qt draws itself offers even where the window manager would not, is undone at once.
 void keepUnmaximized(QWidget* window, QEvent* event);
 
-} // namespace skyvane::windows::look
+} // namespace skyvane::gui::qt::look

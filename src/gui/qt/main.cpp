@@ -1,5 +1,7 @@
-#include "platform/qt_platform.h"
-#include "ui/form1.h"
+#include "core/form1.h"
+#include "gui/qt/dialogs.h"
+#include "gui/qt/form1.h"
+#include "os/posix/posix_system.h"
 
 #include <QApplication>
 #include <QSessionManager>
@@ -8,6 +10,7 @@
 
 int main(int argc, char* argv[])
 {
+    using namespace skyvane;
     // Past a file size limit a write must fail and be reported like any other failure, not
     // kill the copy with its unsaved edits.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -23,9 +26,11 @@ int main(int argc, char* argv[])
         session.setRestartHint(QSessionManager::RestartNever);
     });
 
-    skyvane::platform::QtPlatform platform;
-    skyvane::windows::Form1 form(platform);
-    platform.setOwner(&form);
-    form.load();
+    os::posix::PosixSystem system;
+    gui::qt::QtDialogs dialogs;
+    gui::qt::Form1 window(dialogs);
+    core::Form1 rules(window, system);
+    window.attach(rules);
+    rules.load();
     return QApplication::exec();
 }

@@ -1,5 +1,4 @@
-#include "files.h"
-#include "platform/qt_platform.h"
+#include "gui/qt/dialogs.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -14,15 +13,17 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 using namespace skyvane;
 
 namespace {
 
 // Runs whileOpen on the file dialog that showOpen brings up, then lets it go on.
-void withDialog(platform::FileDialog& request, const std::function<void(QFileDialog*)>& whileOpen)
+std::optional<QString> withDialog(const gui::qt::Dialogs::Open& request,
+                                  const std::function<void(QFileDialog*)>& whileOpen)
 {
-    platform::QtPlatform platform;
+    gui::qt::QtDialogs dialogs;
     bool seen = false;
     QTimer poll;
     poll.setInterval(20);
@@ -40,8 +41,9 @@ void withDialog(platform::FileDialog& request, const std::function<void(QFileDia
         if (auto* open = QApplication::activeModalWidget())
             open->close(); // no dialog of ours came up: let the test fail instead of hanging
     });
-    platform.showOpen(request);
+    const std::optional<QString> chosen = dialogs.showOpen(nullptr, request);
     EXPECT_TRUE(seen) << "no Qt file dialog came up";
+    return chosen;
 }
 
 // The names the dialog offers in its folder, after its filter.
@@ -63,12 +65,15 @@ QStringList offered(QFileDialog* dialog)
 class FileDialog : public ::testing::Test {
 protected:
     QTemporaryDir dir;
-    platform::FileDialog request{"Select a Panorama File", "Bitmaps (*.bmp)", {}};
+    gui::qt::Dialogs::Open request{"Select a Panorama File", "Bitmaps (*.bmp)", {}};
 
     void SetUp() override
     {
-        for (const char* name : {"a.bmp", "STORM.BMP", "notes.txt"})
-            test::writeBytes(dir.filePath(name), "x");
+        for (const char* name : {"a.bmp", "STORM.BMP", "notes.txt"}) {
+            QFile file(dir.filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("x");
+        }
         request.fileName = dir.filePath("a.bmp"); // opens in that folder
     }
 };
@@ -77,7 +82,7 @@ protected:
 // settings window everywhere, and it matches "*.bmp" whatever the case of the name.
 TEST_F(FileDialog, OffersEveryBitmapWhateverTheCaseOfItsName)
 {
-    withDialog(request, [&](QFileDialog* dialog) {
+    (void)withDialog(request, [&](QFileDialog* dialog) {
         EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
         EXPECT_EQ(dialog->windowTitle(), "Select a Panorama File");
         EXPECT_EQ(dialog->nameFilters(), QStringList{"Bitmaps (*.bmp)"});
@@ -94,12 +99,12 @@ TEST_F(FileDialog, OffersEveryBitmapWhateverTheCaseOfItsName)
 TEST_F(FileDialog, TakesTheNameOfAFileThatDoesNotExistYet)
 {
     const QString fresh = dir.filePath("new target.bmp");
-    withDialog(request, [&](QFileDialog* dialog) {
+    const std::optional<QString> chosen = withDialog(request, [&](QFileDialog* dialog) {
         dialog->selectFile(fresh);
         // As the Open button does; a dialog for existing files only would refuse the name.
         QMetaObject::invokeMethod(dialog, "accept");
     });
-    EXPECT_EQ(request.fileName, fresh);
+    EXPECT_EQ(chosen, fresh);
     EXPECT_FALSE(QFile::exists(fresh));
 }
 

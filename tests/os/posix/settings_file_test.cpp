@@ -110,29 +110,6 @@ TEST_F(SettingsFile, AHardLinkedFileKeepsItsLinks)
     EXPECT_EQ(test::readBytes(other), core::settings::serialise(values));
 }
 
-TEST_F(SettingsFile, AValueHoldingALineBreakIsRefusedAndNothingIsWritten)
-{
-    const Bytes old = "old.bmp\r\n10\r\n";
-    test::writeBytes(path(), old);
-    const struct {
-        const char* name;
-        Values values;
-        Bytes culprit;
-    } cases[] = {
-        {"target", {"a\nb.bmp", "10", {}}, "a\nb.bmp"},
-        {"interval", {"t", "1\r\n0", {}}, "1\r\n0"},
-        {"entry", {"t", "10", {"ok.bmp", "bad\r.bmp"}}, "bad\r.bmp"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto written = write(path(), c.values);
-        ASSERT_FALSE(written);
-        EXPECT_FALSE(written.error().io);
-        EXPECT_EQ(written.error().valueWithLineBreak, c.culprit);
-        EXPECT_EQ(test::readBytes(path()), old);
-    }
-}
-
 TEST_F(SettingsFile, WriteThenLoadGivesTheSameBytesAndLeavesNoTemporaryFile)
 {
     // Bytes that are no UTF-8 (Windows-1252, a lone 0xFF) go to the file and back unchanged.
