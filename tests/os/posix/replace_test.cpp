@@ -449,6 +449,8 @@ TEST_F(ReplaceFile, NamesTheTrueCauseOfABadPath)
         {"a file used as a folder", path("t.bmp/"), Problem::NotAFolder, path("t.bmp")},
         {"a file inside a file", path("t.bmp/x.bmp"), Problem::NotAFolder, path("t.bmp")},
         {"NUL in the path", path("a") + '\0' + "b.bmp", Problem::NulInPath, {}},
+        // Beyond what the file system takes: the name itself is at fault, not its folder.
+        {"a name of 256 bytes", path(Bytes(256, 'n')), Problem::System, path(Bytes(256, 'n'))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
