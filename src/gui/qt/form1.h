@@ -9,8 +9,6 @@
 
 #include <memory>
 
-class QSessionManager;
-
 namespace Ui {
 class Form1;
 }
@@ -47,9 +45,6 @@ public:
     void showAbout() override;
     void endNow() override;
 
-public slots:
-    // Logging out, as the session manager tells it.
-    void onLogout(QSessionManager& session);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -16,7 +16,7 @@ void useProgramIcon();
 
 // The windows are drawn for Arial's metrics. The program carries Liberation Sans, which has
 // them, and makes it known to Qt before the first window is built, whatever fonts the machine
-// has.
+// has; the hinting the windows were laid out with is the program's, whatever the user's.
 void loadFonts();
 
 // Return and the keypad's Enter click a focused button of window, as Space does.
