@@ -6,7 +6,7 @@
 #include "memory_system.h"
 
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 
 #include <deque>
 #include <memory>
@@ -46,7 +46,7 @@ public:
     std::unique_ptr<core::Form1> rules;
 
     QLineEdit* text(const char* name) const;
-    QListWidget* list() const;
+    QListView* list() const;
     QStringList listed() const;
     void click(const char* name) const;
 };
