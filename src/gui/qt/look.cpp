@@ -53,16 +53,24 @@ void useProgramIcon()
     done = true;
 }
 
-void loadFonts()
+void loadFonts(bool withItalic)
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    initResources();
-    for (const char* face : {"Regular", "Bold", "Italic"})
+    static bool upright = false;
+    static bool italic = false;
+    const auto add = [](const char* face) {
         QFontDatabase::addApplicationFont(
             QStringLiteral(":/fonts/LiberationSans-%1.ttf").arg(QLatin1String(face)));
+    };
+    if (!upright) {
+        upright = true;
+        initResources();
+        for (const char* face : {"Regular", "Bold"})
+            add(face);
+    }
+    if (withItalic && !italic) {
+        italic = true;
+        add("Italic");
+    }
 }
 
 void clickButtonsOnReturn(QWidget* window)
