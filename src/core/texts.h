@@ -21,6 +21,9 @@ inline constexpr std::string_view exitTitle = "Exit";
 
 // Prompts.
 inline constexpr std::string_view saveQuestion = "Do you want to save changes?";
+// Why a settings copy holds off a logout, as the desktop's logout dialog lists it.
+inline constexpr std::string_view logoutInhibitReason =
+    "The settings window is still open; changes not saved yet would be lost.";
 
 // Who asked for an update; it chooses only the words of the messages.
 enum class Caller { Tick, Button };
@@ -40,6 +43,14 @@ Bytes settingsFailed(std::string_view verb, const settings::Error& error);
 Bytes lineBreakInName(const Bytes& name);
 // A name chosen in the file dialog that the settings file's encoding cannot hold.
 Bytes nameNotRepresentable();
+
+// What the settings window says when a change typed into a text box holds characters that the
+// settings file's encoding cannot store; the change is not taken.
+inline constexpr std::string_view typedNotRepresentable =
+    "The text holds characters that the settings file cannot store in this system's code "
+    "page, so that change was not taken.";
+// What the system shows beside Skyvane while logging off waits for the save question.
+inline constexpr std::string_view sessionEndReason = "Skyvane is asking whether to save changes.";
 
 // Why a file operation failed, in words a user can act on; a path the message names already
 // is not named again.

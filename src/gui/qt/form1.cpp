@@ -12,7 +12,6 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QScopedValueRollback>
-#include <QSessionManager>
 #include <QValidator>
 
 #include <limits>
@@ -52,7 +51,7 @@ Form1::Form1(Dialogs& dialogs, QWidget* parent) : QWidget(parent), dialogs_(dial
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Skyvane v1.0"));
-    connect(qApp, &QGuiApplication::commitDataRequest, this, &Form1::onLogout);
+    Timer1.setObjectName(QStringLiteral("Timer1"));
     Timer1.setInterval(minuteMs);
     connect(&Timer1, &QTimer::timeout, this, [this] { rules_->timer1Tick(); });
     Timer1.start();
@@ -234,17 +233,6 @@ void Form1::endNow()
 void Form1::closeEvent(QCloseEvent* event)
 {
     event->setAccepted(rules_->closeRequest());
-}
-
-void Form1::onLogout(QSessionManager& session)
-{
-    // The background copy has nothing to ask, and asking the session manager whether it may
-    // ask would hold up the logout for nothing.
-    if (!rules_->visible())
-        return;
-    if (!rules_->sessionEnding(session.allowsInteraction()))
-        session.cancel();
-    session.release();
 }
 
 void Form1::changeEvent(QEvent* event)

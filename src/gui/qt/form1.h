@@ -10,8 +10,6 @@
 
 #include <memory>
 
-class QSessionManager;
-
 namespace Ui {
 class Form1;
 }
@@ -48,11 +46,6 @@ public:
     void showAbout() override;
     void endNow() override;
 
-    const QTimer& timer() const { return Timer1; }
-
-public slots:
-    // Logging out, as the session manager tells it.
-    void onLogout(QSessionManager& session);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -70,7 +63,7 @@ private:
     bool showingRules_ = false;
     Dialogs& dialogs_;
     core::Form1* rules_ = nullptr;
-    QTimer Timer1;
+    QTimer Timer1{this}; // a child, so that it can be found by its name
 };
 
 } // namespace skyvane::gui::qt

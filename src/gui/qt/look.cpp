@@ -66,6 +66,14 @@ void loadFonts(bool withItalic)
         initResources();
         for (const char* face : {"Regular", "Bold"})
             add(face);
+        // The windows are laid out for one hinting: the slight, vertical-only hinting that
+        // Debian's fontconfig chooses. Full hinting, fontconfig's own default and one line in a
+        // user's fonts.conf away, makes the glyphs wider, and the last words of a label fall off
+        // its drawn box. The program's choice wins over the user's (and over Xft.hintstyle),
+        // for every window, message and dialog it draws.
+        QFont font = QApplication::font();
+        font.setHintingPreference(QFont::PreferVerticalHinting);
+        QApplication::setFont(font);
     }
     if (withItalic && !italic) {
         italic = true;

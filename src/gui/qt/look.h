@@ -16,8 +16,8 @@ void useProgramIcon();
 
 // The windows are drawn for Arial's metrics. The program carries Liberation Sans, which has
 // them, and makes it known to Qt before the first window is built, whatever fonts the machine
-// has. Only About writes in Italic: the settings window, which is to paint at once, does not
-// wait for that face.
+// has; the hinting the windows were laid out with is the program's, whatever the user's. Only
+// About writes in Italic: the settings window, which is to paint at once, does not wait for it.
 void loadFonts(bool withItalic = false);
 
 // Return and the keypad's Enter click a focused button of window, as Space does.

@@ -1,10 +1,10 @@
 #include "core/form1.h"
 #include "gui/qt/dialogs.h"
 #include "gui/qt/form1.h"
+#include "gui/qt/session.h"
 #include "os/posix/posix_system.h"
 
 #include <QApplication>
-#include <QSessionManager>
 
 #include <csignal>
 
@@ -15,16 +15,11 @@ int main(int argc, char* argv[])
     // kill the copy with its unsaved edits.
     std::signal(SIGXFSZ, SIG_IGN);
 
+    const QByteArray sessionManager = gui::qt::XsmpClient::takeAddress();
     QApplication app(argc, argv);
     // The background copy has no visible window, and closing one of its message boxes must not
     // end it; every way out ends the program explicitly.
     QApplication::setQuitOnLastWindowClosed(false);
-    // A session that restores its programs would start both copies again at the next login, on
-    // top of the start-at-login entry, and the extra one would open a settings window: no copy
-    // asks to be restarted. Logging out still asks the settings copy whether to save.
-    QObject::connect(&app, &QGuiApplication::saveStateRequest, &app, [](QSessionManager& session) {
-        session.setRestartHint(QSessionManager::RestartNever);
-    });
 
     os::posix::PosixSystem system;
     gui::qt::QtDialogs dialogs;
@@ -32,5 +27,10 @@ int main(int argc, char* argv[])
     core::Form1 rules(window, system);
     window.attach(rules);
     rules.load();
+    // Logging out asks the settings copy whether to save, once: through XSMP where an X11
+    // session manager runs, else through GNOME's session manager where there is one.
+    gui::qt::XsmpClient xsmp(sessionManager, rules, dialogs);
+    if (rules.visible() && !xsmp.connected())
+        new gui::qt::GnomeLogoutInhibitor(&window);
     return QApplication::exec();
 }

@@ -19,8 +19,9 @@ TEST(QtWindow, TheBackgroundCopyBuildsNoControlsAndItsTimerRuns)
     QtDriver copy(Role::Background, "/aw/t.bmp\r\n10\r\n/p/a.bmp\r\n");
     EXPECT_FALSE(copy.window.isVisible());
     EXPECT_EQ(copy.window.findChild<QLineEdit*>(), nullptr);
-    EXPECT_TRUE(copy.window.timer().isActive());
-    EXPECT_EQ(copy.window.timer().interval(), 60000);
+    ASSERT_NE(copy.timer(), nullptr);
+    EXPECT_TRUE(copy.timer()->isActive());
+    EXPECT_EQ(copy.timer()->interval(), 60000);
     copy.rules->updateNow(); // no target copy exists: the message stands alone
     ASSERT_EQ(copy.dialogs.messages.size(), 1);
     EXPECT_EQ(copy.dialogs.messages[0].owner, nullptr);
@@ -30,7 +31,7 @@ TEST(QtWindow, TheSettingsCopyShowsWhatTheRulesLoaded)
 {
     QtDriver copy(Role::Settings, "/aw/t.bmp\r\n15\r\n/p/a.bmp\r\n/p/b.bmp\r\n");
     EXPECT_TRUE(copy.window.isVisible());
-    EXPECT_FALSE(copy.window.timer().isActive());
+    EXPECT_FALSE(copy.timer()->isActive());
     EXPECT_EQ(copy.text("Text1")->text(), "/aw/t.bmp");
     EXPECT_EQ(copy.text("Text3")->text(), "15");
     EXPECT_EQ(copy.listed(), (QStringList{"/p/a.bmp", "/p/b.bmp"}));

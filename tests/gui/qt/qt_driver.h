@@ -7,6 +7,7 @@
 
 #include <QLineEdit>
 #include <QListView>
+#include <QTimer>
 
 #include <deque>
 #include <memory>
@@ -48,6 +49,7 @@ public:
     QLineEdit* text(const char* name) const;
     QListView* list() const;
     QStringList listed() const;
+    const QTimer* timer() const { return window.findChild<const QTimer*>("Timer1"); }
     void click(const char* name) const;
 };
 
