@@ -227,7 +227,7 @@ if part paint; then
         echo "100,000 entries / 3 entries, median (min): $(awk '{print $3, $1}' "$rounds" | ratios)"
     }
     echo "-- as the machine is ($(load))"
-    first_paint_rounds 15 >"$work/paint-idle.txt"
+    first_paint_rounds 25 >"$work/paint-idle.txt"
     first_paint_report "$work/paint-idle.txt"
     # A loaded machine: one busy process per core beside the starts.
     busy=()
@@ -238,7 +238,7 @@ if part paint; then
     done
     sleep 2
     echo "-- with $(nproc) busy processes beside it ($(load))"
-    first_paint_rounds 15 >"$work/paint-loaded.txt"
+    first_paint_rounds 25 >"$work/paint-loaded.txt"
     for pid in "${busy[@]}"; do kill_now "$pid"; done
     first_paint_report "$work/paint-loaded.txt"
     goal "first paint, 3 entries / bare window" "<= 1.10" "$(awk '{print $1, $2}' "$work/paint-idle.txt" | ratios)"
@@ -252,7 +252,7 @@ fi
 
 if part leave; then
     echo "== Save and Exit beside Cancel with 100,000 entries ($(load))"
-    echo "(from the key to the end of the settings copy; 7 rounds, each key in turn)"
+    echo "(from the key to the end of the settings copy; 11 rounds, each key in turn)"
     leave_app=$(new_folder leave)
     settings_file "$leave_app/skyvane.ini" "$work/cache/fall_day1.bmp" 100000
     start_background "$leave_app"
@@ -271,7 +271,7 @@ if part leave; then
         end=$(date +%s%N)
         awk -v a="$start" -v b="$end" 'BEGIN {printf "%.1f\n", (b - a) / 1e6}'
     }
-    for _ in $(seq 7); do
+    for _ in $(seq 11); do
         echo "$(leave_ms alt+s) $(leave_ms alt+c)"
     done >"$work/leave.txt"
     kill_now "$leave_background"
