@@ -449,6 +449,8 @@ TEST_F(ReplaceFile, NamesTheTrueCauseOfABadPath)
         {"a file used as a folder", path("t.bmp/"), Problem::NotAFolder, path("t.bmp")},
         {"a file inside a file", path("t.bmp/x.bmp"), Problem::NotAFolder, path("t.bmp")},
         {"NUL in the path", path("a") + '\0' + "b.bmp", Problem::NulInPath, {}},
+        // Beyond what the file system takes: the name itself is at fault, not its folder.
+        {"a name of 256 bytes", path(Bytes(256, 'n')), Problem::System, path(Bytes(256, 'n'))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -795,6 +797,54 @@ TEST(SmallFileSystem, ReplacesWhereCpWouldAndNeverLeavesHalfAFile)
     }
     if (tried == 0)
         GTEST_SKIP() << "no small file system could be mounted here";
+}
+
+} // namespace
+
+namespace {
+
+// A link that another user planted in a shared sticky folder leads nowhere, whatever reads or
+// writes through it: not the panorama's copy (which would show one of our files in the
+// backdrop), not the settings file's load or save.
+TEST(PlantedLink, IsFollowedByNoFileOperation)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to make a link of another user";
+    test::TempDir dir;
+    const Bytes shared = dir.filePath("shared");
+    ASSERT_EQ(::mkdir(shared.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const Bytes secret = dir.filePath("secret.txt");
+    test::writeBytes(secret, "mine", 0600);
+    const auto plant = [&](const char* name) {
+        const Bytes link = shared + '/' + name;
+        EXPECT_EQ(::symlink(secret.c_str(), link.c_str()), 0);
+        EXPECT_EQ(::lchown(link.c_str(), nobody, nogroup), 0);
+        return link;
+    };
+    test::writeBytes(dir.filePath("sky.bmp"), "sky");
+    test::writeBytes(dir.filePath("fall_day1.bmp"), "old");
+
+    const core::CopyStatus asSource =
+        os::posix::copyOver(plant("pano.bmp"), dir.filePath("fall_day1.bmp"));
+    ASSERT_FALSE(asSource);
+    EXPECT_EQ(asSource.error().cause, core::CopyError::Cause::Source);
+    EXPECT_EQ(asSource.error().file.problem, Problem::ForeignLink);
+    EXPECT_EQ(asSource.error().file.path, shared + "/pano.bmp");
+    EXPECT_EQ(test::readBytes(dir.filePath("fall_day1.bmp")), "old");
+
+    const Bytes settings = plant("skyvane.ini");
+    const auto created = os::posix::createIfMissing(settings);
+    ASSERT_FALSE(created);
+    EXPECT_EQ(created.error().problem, Problem::ForeignLink);
+    const auto read = os::posix::readAll(settings);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().problem, Problem::ForeignLink);
+    const auto written = os::posix::replaceWith(settings, "t\r\n10\r\n");
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().problem, Problem::ForeignLink);
+    EXPECT_EQ(written.error().reason, std::strerror(EACCES));
+    EXPECT_EQ(test::readBytes(secret), "mine");
 }
 
 } // namespace
