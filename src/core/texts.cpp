@@ -47,6 +47,11 @@ Bytes reason(const FileError& error, const std::vector<Bytes>& named)
         return "the path holds a NUL character, which no file name can";
     case Problem::Busy:
         return "another copy of Skyvane is replacing it right now";
+    case Problem::ForeignLink:
+        return quoted(error.path) +
+               " is a symbolic link of another user in a shared folder, which is not followed";
+    case Problem::Changed:
+        return quoted(error.path) + " changed while it was copied";
     case Problem::System:
         break;
     }

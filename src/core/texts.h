@@ -44,6 +44,14 @@ Bytes lineBreakInName(const Bytes& name);
 // A name chosen in the file dialog that the settings file's encoding cannot hold.
 Bytes nameNotRepresentable();
 
+// What the settings window says when a change typed into a text box holds characters that the
+// settings file's encoding cannot store; the change is not taken.
+inline constexpr std::string_view typedNotRepresentable =
+    "The text holds characters that the settings file cannot store in this system's code "
+    "page, so that change was not taken.";
+// What the system shows beside Skyvane while logging off waits for the save question.
+inline constexpr std::string_view sessionEndReason = "Skyvane is asking whether to save changes.";
+
 // Why a file operation failed, in words a user can act on; a path the message names already
 // is not named again.
 Bytes reason(const FileError& error, const std::vector<Bytes>& named = {});

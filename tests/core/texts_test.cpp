@@ -49,6 +49,16 @@ TEST(Texts, ACopyFailureNamesSourceTargetAndTheTrueCause)
         {"busy",
          {Cause::Target, source, target, {Problem::Busy, target, 0, {}}},
          "another copy of Skyvane is replacing it right now"},
+        {"link of another user in a shared folder",
+         {Cause::Target,
+          source,
+          "/tmp/t.bmp",
+          {Problem::ForeignLink, "/tmp/t.bmp", EACCES, "Permission denied"}},
+         "\"/tmp/t.bmp\" is a symbolic link of another user in a shared folder, which is not "
+         "followed"},
+        {"panorama changed while copied",
+         {Cause::Source, source, target, {Problem::Changed, source, 0, {}}},
+         "\"/p/a.bmp\" changed while it was copied"},
         {"empty list", {Cause::EmptyList, {}, target, {}}, "the list of panorama files is empty"},
     };
     for (const auto& c : cases) {

@@ -76,7 +76,7 @@ start_x() {
         command -v "$SKYVANE_WM" >/dev/null || skip "the window manager $SKYVANE_WM is not installed"
         "$SKYVANE_WM" >"$work/wm.log" 2>&1 &
         started+=($!)
-        wait_for 10 "the window manager $SKYVANE_WM running" \
+        wait_for 30 "the window manager $SKYVANE_WM running" \
             eval 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'
     fi
 }

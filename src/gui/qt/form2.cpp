@@ -13,7 +13,7 @@ Form2::Form2(QWidget* parent) : QDialog(parent), controls(std::make_unique<::Ui:
     // window it gets no taskbar entry of its own.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    look::loadFonts();
+    look::loadFonts(true);
     controls->setupUi(this);
     setFixedSize(size());
     look::followMaximizedSize(this);

@@ -59,24 +59,32 @@ void useProgramIcon()
     done = true;
 }
 
-void loadFonts()
+void loadFonts(bool withItalic)
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    initResources();
-    for (const char* face : {"Regular", "Bold", "Italic"})
+    static bool upright = false;
+    static bool italic = false;
+    const auto add = [](const char* face) {
         QFontDatabase::addApplicationFont(
             QStringLiteral(":/fonts/LiberationSans-%1.ttf").arg(QLatin1String(face)));
-    // The windows are laid out for one hinting: the slight, vertical-only hinting that Debian's
-    // fontconfig chooses. Full hinting, fontconfig's own default and one line in a user's
-    // fonts.conf away, makes the glyphs wider, and the last words of a label fall off its
-    // drawn box. The program's choice wins over the user's (and over Xft.hintstyle), for
-    // every window, message and dialog it draws.
-    QFont font = QApplication::font();
-    font.setHintingPreference(QFont::PreferVerticalHinting);
-    QApplication::setFont(font);
+    };
+    if (!upright) {
+        upright = true;
+        initResources();
+        for (const char* face : {"Regular", "Bold"})
+            add(face);
+        // The windows are laid out for one hinting: the slight, vertical-only hinting that
+        // Debian's fontconfig chooses. Full hinting, fontconfig's own default and one line in a
+        // user's fonts.conf away, makes the glyphs wider, and the last words of a label fall off
+        // its drawn box. The program's choice wins over the user's (and over Xft.hintstyle),
+        // for every window, message and dialog it draws.
+        QFont font = QApplication::font();
+        font.setHintingPreference(QFont::PreferVerticalHinting);
+        QApplication::setFont(font);
+    }
+    if (withItalic && !italic) {
+        italic = true;
+        add("Italic");
+    }
 }
 
 void placeBesideParent(QWidget* dialog, QPoint drawnAt)

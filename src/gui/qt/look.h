@@ -18,8 +18,9 @@ void useProgramIcon();
 
 // The windows are drawn for Arial's metrics. The program carries Liberation Sans, which has
 // them, and makes it known to Qt before the first window is built, whatever fonts the machine
-// has; the hinting the windows were laid out with is the program's, whatever the user's.
-void loadFonts();
+// has; the hinting the windows were laid out with is the program's, whatever the user's. Only
+// About writes in Italic: the settings window, which is to paint at once, does not wait for it.
+void loadFonts(bool withItalic = false);
 
 // Where the settings window is drawn on the screen, in twips.
 inline constexpr QPoint settingsWindowDrawnAt{1656, 1272};

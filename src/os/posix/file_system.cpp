@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <fcntl.h>
 
 #include <sys/file.h>
@@ -28,16 +29,6 @@ bool holdsNul(const core::Bytes& path)
 }
 
 } // namespace
-
-core::Bytes folderOf(const core::Bytes& path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == core::Bytes::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
 
 void Fd::reset()
 {
@@ -81,64 +72,151 @@ FileError systemError(const core::Bytes& path, int code)
     return error;
 }
 
-std::optional<FileError> folderProblem(const core::Bytes& path)
+core::Bytes Place::path() const
 {
-    // Every slash ends a part that must be a folder, a trailing one included.
-    for (std::size_t slash = path.find('/', 1); slash != core::Bytes::npos;
-         slash = path.find('/', slash + 1)) {
-        const core::Bytes folder = path.substr(0, slash);
-        struct stat st {};
-        if (::stat(folder.c_str(), &st) != 0) {
-            if (errno == ENOENT)
-                return problemAt(Problem::MissingFolder, folder);
-            return systemError(folder, errno);
-        }
-        if (!S_ISDIR(st.st_mode))
-            return problemAt(Problem::NotAFolder, folder, kindOf(st.st_mode));
-    }
-    return std::nullopt;
+    if (!throughLink)
+        return given;
+    return folderPath.empty() ? name : folderPath == "/" ? "/" + name : folderPath + '/' + name;
 }
 
-core::FileResult<core::Bytes> resolveLinks(const core::Bytes& path)
+namespace {
+
+core::Bytes joined(const core::Bytes& folder, const core::Bytes& name)
+{
+    if (folder.empty())
+        return name;
+    return folder.back() == '/' ? folder + name : folder + '/' + name;
+}
+
+// The parts of a path, in order; "a//b/" gives a, b and trailing.
+std::deque<core::Bytes> partsOf(const core::Bytes& path, bool& trailing)
+{
+    std::deque<core::Bytes> parts;
+    std::size_t start = 0;
+    while (start < path.size()) {
+        const std::size_t slash = std::min(path.find('/', start), path.size());
+        if (slash > start)
+            parts.push_back(path.substr(start, slash - start));
+        start = slash + 1;
+    }
+    trailing = !path.empty() && path.back() == '/';
+    return parts;
+}
+
+// What fs.protected_symlinks = 1 lets a process follow.
+bool mayFollow(const struct stat& folder, const struct stat& link)
+{
+    const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+    return !shared || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
+}
+
+Fd openFolder(int at, const char* name)
+{
+    return Fd(::openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC));
+}
+
+} // namespace
+
+core::FileResult<Place> locate(const core::Bytes& path)
 {
     if (holdsNul(path))
         return core::fail(problemAt(Problem::NulInPath, path));
-    core::Bytes current = path;
-    for (int depth = 0; depth <= maxLinkDepth; ++depth) {
+    if (path.empty())
+        return core::fail(systemError(path, ENOENT));
+    Place place;
+    place.given = path;
+    bool trailing = false;
+    std::deque<core::Bytes> parts = partsOf(path, trailing);
+    const bool absolute = path[0] == '/';
+    place.folder = openFolder(AT_FDCWD, absolute ? "/" : ".");
+    place.folderPath = absolute ? "/" : "";
+    if (!place.folder.valid())
+        return core::fail(systemError(absolute ? "/" : ".", errno));
+    int links = 0;
+    while (!parts.empty()) {
+        const core::Bytes part = std::move(parts.front());
+        parts.pop_front();
+        const bool last = parts.empty() && !trailing;
+        const core::Bytes shown = joined(place.folderPath, part);
         struct stat st {};
-        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return current;
-        core::Bytes target(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : PATH_MAX,
-                           '\0');
-        const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
-        if (length < 0)
-            return core::fail(systemError(current, errno));
-        target.resize(static_cast<std::size_t>(length));
-        current = !target.empty() && target[0] == '/' ? target : folderOf(current) + '/' + target;
+        if (part != "." && part != ".." &&
+            ::fstatat(place.folder.get(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            const int code = errno;
+            if (code == ENOENT && last) {
+                place.name = part;
+                return place;
+            }
+            if (code == ENOENT)
+                return core::fail(problemAt(Problem::MissingFolder, shown));
+            return core::fail(systemError(shown, code));
+        }
+        if (S_ISLNK(st.st_mode)) {
+            struct stat folder {};
+            if (::fstat(place.folder.get(), &folder) == 0 && !mayFollow(folder, st)) {
+                core::FileError error = systemError(shown, EACCES);
+                error.problem = Problem::ForeignLink;
+                return core::fail(error);
+            }
+            if (++links > maxLinkDepth)
+                return core::fail(systemError(path, ELOOP));
+            core::Bytes target(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : PATH_MAX,
+                               '\0');
+            const ssize_t length =
+                ::readlinkat(place.folder.get(), part.c_str(), target.data(), target.size());
+            if (length <= 0)
+                return core::fail(systemError(shown, length < 0 ? errno : ENOENT));
+            target.resize(static_cast<std::size_t>(length));
+            bool targetTrailing = false;
+            std::deque<core::Bytes> more = partsOf(target, targetTrailing);
+            if (last)
+                trailing = targetTrailing;
+            parts.insert(parts.begin(), more.begin(), more.end());
+            if (target[0] == '/') {
+                place.folder = openFolder(AT_FDCWD, "/");
+                place.folderPath = "/";
+            }
+            place.throughLink = true;
+            continue;
+        }
+        if (last && !S_ISDIR(st.st_mode) && part != "." && part != "..") {
+            place.name = part;
+            return place;
+        }
+        if (part != "." && part != ".." && !S_ISDIR(st.st_mode))
+            return core::fail(problemAt(Problem::NotAFolder, shown, kindOf(st.st_mode)));
+        Fd next = openFolder(place.folder.get(), part.c_str());
+        if (!next.valid())
+            return core::fail(systemError(shown, errno));
+        place.folder = std::move(next);
+        place.folderPath = shown;
     }
-    return core::fail(systemError(path, ELOOP));
+    // The path ends at a folder.
+    return core::fail(problemAt(Problem::NotRegular, place.throughLink ? place.folderPath : path,
+                                core::Kind::Folder));
 }
 
 core::FileResult<Source> openSource(const core::Bytes& path)
 {
-    if (holdsNul(path))
-        return core::fail(problemAt(Problem::NulInPath, path));
+    core::FileResult<Place> located = locate(path);
+    if (!located)
+        return core::fail(located.error());
+    const Place& place = located.value();
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        const int code = errno;
-        return core::fail(folderProblem(path).value_or(systemError(path, code)));
-    }
+    if (::fstatat(place.folder.get(), place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return core::fail(systemError(place.path(), errno));
     if (!S_ISREG(st.st_mode))
-        return core::fail(problemAt(Problem::NotRegular, path, kindOf(st.st_mode)));
-    // O_NONBLOCK in case the path was swapped for a FIFO since the look.
+        return core::fail(problemAt(Problem::NotRegular, place.path(), kindOf(st.st_mode)));
+    // O_NONBLOCK in case the name was swapped for a FIFO since the look, O_NOFOLLOW for a link.
     Source source;
-    source.fd = Fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    source.fd = Fd(::openat(place.folder.get(), place.name.c_str(),
+                            O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
     if (!source.fd.valid() || ::fstat(source.fd.get(), &st) != 0)
-        return core::fail(systemError(path, errno));
+        return core::fail(systemError(place.path(), errno));
     if (!S_ISREG(st.st_mode))
-        return core::fail(problemAt(Problem::NotRegular, path, kindOf(st.st_mode)));
+        return core::fail(problemAt(Problem::NotRegular, place.path(), kindOf(st.st_mode)));
     ::fcntl(source.fd.get(), F_SETFL, 0);
     source.size = st.st_size;
+    source.modified = st.st_mtim;
     return source;
 }
 
@@ -169,24 +247,23 @@ core::FileResult<core::Bytes> readAll(const core::Bytes& path)
 
 core::FileStatus createIfMissing(const core::Bytes& path)
 {
-    const core::FileResult<core::Bytes> resolved = resolveLinks(path);
-    if (!resolved)
-        return core::fail(resolved.error());
-    const core::Bytes& real = resolved.value();
+    core::FileResult<Place> located = locate(path);
+    if (!located)
+        return core::fail(located.error());
+    const Place& place = located.value();
     struct stat st {};
-    if (::stat(real.c_str(), &st) == 0) {
+    if (::fstatat(place.folder.get(), place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISREG(st.st_mode))
             return {};
-        return core::fail(problemAt(Problem::NotRegular, real, kindOf(st.st_mode)));
+        return core::fail(problemAt(Problem::NotRegular, place.path(), kindOf(st.st_mode)));
     }
-    if (const int code = errno; code != ENOENT)
-        return core::fail(folderProblem(real).value_or(systemError(real, code)));
-    if (auto problem = folderProblem(real))
-        return core::fail(*problem);
+    if (errno != ENOENT)
+        return core::fail(systemError(place.path(), errno));
     // O_EXCL: a copy that creates the file at the same moment must not be emptied by us.
-    Fd fd(::open(real.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666));
+    Fd fd(::openat(place.folder.get(), place.name.c_str(),
+                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666));
     if (!fd.valid() && errno != EEXIST)
-        return core::fail(systemError(real, errno));
+        return core::fail(systemError(place.path(), errno));
     return {};
 }
 

@@ -4,6 +4,7 @@
 #include "core/file_error.h"
 
 #include <cstdint>
+#include <ctime>
 
 namespace skyvane::os::posix {
 
@@ -39,10 +40,12 @@ private:
     int fd_ = -1;
 };
 
-// A regular file opened for reading, and its size at the open.
+// A regular file opened for reading, and its size and time of change at the open: a copy that
+// ends with either changed has mixed two versions of the file.
 struct Source {
     Fd fd;
     std::int64_t size = 0;
+    timespec modified{};
 };
 
 // Opens a regular file for reading. Anything else (a FIFO, a device, a folder) is refused

@@ -6,7 +6,8 @@
 #include "memory_system.h"
 
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
+#include <QTimer>
 
 #include <deque>
 #include <memory>
@@ -46,8 +47,9 @@ public:
     std::unique_ptr<core::Form1> rules;
 
     QLineEdit* text(const char* name) const;
-    QListWidget* list() const;
+    QListView* list() const;
     QStringList listed() const;
+    const QTimer* timer() const { return window.findChild<const QTimer*>("Timer1"); }
     void click(const char* name) const;
 };
 

@@ -5,18 +5,25 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
+#include <map>
+#include <memory>
 #include <optional>
+#include <sched.h>
 
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace skyvane;
@@ -51,6 +58,41 @@ std::optional<FileError> errorOf(const core::FileStatus& status)
     if (status)
         return std::nullopt;
     return status.error();
+}
+
+// Every extended attribute of a file (its ACL among them), name and value.
+std::map<Bytes, Bytes> attributesOf(const Bytes& path)
+{
+    std::map<Bytes, Bytes> attributes;
+    Bytes names(65536, '\0');
+    const ssize_t size = ::llistxattr(path.c_str(), names.data(), names.size());
+    for (ssize_t start = 0; start < size;) {
+        const Bytes name(names.data() + start);
+        Bytes value(65536, '\0');
+        const ssize_t got = ::lgetxattr(path.c_str(), name.c_str(), value.data(), value.size());
+        attributes[name] = got >= 0 ? value.substr(0, static_cast<std::size_t>(got)) : "?";
+        start += static_cast<ssize_t>(name.size()) + 1;
+    }
+    return attributes;
+}
+
+// An access ACL in the kernel's form: owner rw-, the user nobody rw-, the group r--, the mask
+// rw- (which the mode's group bits then show), others none.
+Bytes aclWithNobody()
+{
+    const std::uint32_t header = 2;
+    const struct {
+        std::uint16_t tag, perm;
+        std::uint32_t id;
+    } entries[] = {
+        {0x01, 6, ~0u}, {0x02, 6, nobody}, {0x04, 4, ~0u}, {0x10, 6, ~0u}, {0x20, 0, ~0u}};
+    Bytes acl(reinterpret_cast<const char*>(&header), sizeof header);
+    for (const auto& e : entries) {
+        acl.append(reinterpret_cast<const char*>(&e.tag), 2);
+        acl.append(reinterpret_cast<const char*>(&e.perm), 2);
+        acl.append(reinterpret_cast<const char*>(&e.id), 4);
+    }
+    return acl;
 }
 
 // Runs the replacement in a child process with the given user and group, as a copy of the
@@ -131,6 +173,18 @@ TEST_F(ReplaceFile, ActsOnEachKindOfTargetAsACopyOverItWould)
         std::optional<gid_t> group = {};
         mode_t mode = 0;
         Bytes otherName = {}; // a second name that must see the new content
+        int code = 0;         // the errno value of a refusal, where it matters
+        Bytes untouched = {}; // a file that must keep its content "old", refused or not
+    };
+    const Bytes longName(250, 'n');
+    // Folders of 200 bytes a name down to a file whose path is 4,090 bytes long.
+    const auto deepPath = [&] {
+        Bytes folder = dir.path();
+        while (folder.size() + 1 + 200 + 1 + 10 <= 4090) {
+            folder += '/' + Bytes(200, 'd');
+            ::mkdir(folder.c_str(), 0755);
+        }
+        return folder + '/' + Bytes(4090 - folder.size() - 1, 'f');
     };
     const Case cases[] = {
         {"plain file of ours",
@@ -210,6 +264,94 @@ TEST_F(ReplaceFile, ActsOnEachKindOfTargetAsACopyOverItWould)
          nobody,
          nogroup,
          0600},
+        {"a link planted by another user in a shared sticky folder",
+         [&] {
+             ::mkdir(path("sticky").c_str(), 0755);
+             ::chmod(path("sticky").c_str(), 01777);
+             make(path("notes.txt"), "old", 0644);
+             ::symlink(path("notes.txt").c_str(), path("sticky/fall_day1.bmp").c_str());
+             ::lchown(path("sticky/fall_day1.bmp").c_str(), nobody, nogroup);
+             return path("sticky/fall_day1.bmp");
+         },
+         0,
+         Problem::ForeignLink,
+         {},
+         {},
+         {},
+         0,
+         {},
+         EACCES,
+         path("notes.txt")},
+        {"a link of the sticky folder's owner, followed for another user",
+         [&] {
+             ::mkdir(path("sticky2").c_str(), 0755);
+             ::chmod(path("sticky2").c_str(), 01777);
+             make(path("sticky2/backdrop.bmp"), "old", 0666);
+             ::symlink(path("sticky2/backdrop.bmp").c_str(), path("sticky2/link.bmp").c_str());
+             return path("sticky2/link.bmp");
+         },
+         nobody,
+         {},
+         {},
+         0,
+         0,
+         0666},
+        {"a file with an ACL and a user attribute",
+         [&] {
+             make(path("acl.bmp"), "old", 0640);
+             const Bytes acl = aclWithNobody();
+             const bool set = ::setxattr(path("acl.bmp").c_str(), "system.posix_acl_access",
+                                         acl.data(), acl.size(), 0) == 0 &&
+                              ::setxattr(path("acl.bmp").c_str(), "user.tag", "sky", 3, 0) == 0;
+             return set ? path("acl.bmp") : Bytes();
+         },
+         0,
+         {},
+         {},
+         0,
+         0,
+         0660},
+        {"the user's own file of mode 0444",
+         [&] {
+             ::mkdir(path("mine").c_str(), 0755);
+             ::chown(path("mine").c_str(), nobody, nogroup);
+             make(path("mine/ro.bmp"), "old", 0444);
+             ::chown(path("mine/ro.bmp").c_str(), nobody, nogroup);
+             return path("mine/ro.bmp");
+         },
+         nobody,
+         Problem::System,
+         {},
+         {},
+         {},
+         0,
+         {},
+         EACCES,
+         path("mine/ro.bmp")},
+        {"a name of 250 bytes",
+         [&] {
+             make(path(longName), "old", 0644);
+             return path(longName);
+         },
+         0,
+         {},
+         {},
+         0,
+         0,
+         0644},
+        {"a path of 4,090 bytes",
+         [&] {
+             const Bytes deep = deepPath();
+             EXPECT_EQ(deep.size(), 4090u);
+             make(deep, "old", 0644);
+             return deep;
+         },
+         0,
+         {},
+         {},
+         0,
+         0,
+         0644},
         {"device",
          [&] {
              ::mknod(path("null").c_str(), S_IFCHR | 0666, makedev(1, 3));
@@ -246,14 +388,26 @@ TEST_F(ReplaceFile, ActsOnEachKindOfTargetAsACopyOverItWould)
             continue;
         }
         const Bytes target = c.setUp();
+        if (target.empty()) {
+            std::printf("not tried here, where %s cannot have ACLs or user attributes: %s\n",
+                        dir.path().c_str(), c.name);
+            continue;
+        }
         struct stat before {};
         ::lstat(target.c_str(), &before);
+        const std::map<Bytes, Bytes> attributes = attributesOf(target);
         const auto error = replaceAs(c.user, c.user == 0 ? 0 : nogroup, target, fresh);
+        if (!c.untouched.empty()) {
+            EXPECT_EQ(test::readBytes(c.untouched), "old");
+        }
         if (c.problem) {
             ASSERT_TRUE(error);
             EXPECT_EQ(error->problem, *c.problem);
             if (c.problem == Problem::NotRegular && c.user == 0) {
                 EXPECT_EQ(error->kind, c.kind);
+            }
+            if (c.code) {
+                EXPECT_EQ(error->code, c.code);
             }
             EXPECT_EQ(statOf(target).st_mode & S_IFMT, before.st_mode & S_IFMT)
                 << "the target is no longer what it was";
@@ -261,7 +415,8 @@ TEST_F(ReplaceFile, ActsOnEachKindOfTargetAsACopyOverItWould)
         }
         ASSERT_FALSE(error) << test::describe(*error);
         EXPECT_EQ(test::readBytes(target), fresh);
-        const struct stat after = statOf(target);
+        struct stat after {};
+        ASSERT_EQ(::stat(target.c_str(), &after), 0);
         if (c.owner) {
             EXPECT_EQ(after.st_uid, *c.owner);
         }
@@ -275,6 +430,7 @@ TEST_F(ReplaceFile, ActsOnEachKindOfTargetAsACopyOverItWould)
             EXPECT_EQ(test::readBytes(c.otherName), fresh);
             EXPECT_EQ(after.st_nlink, 2u);
         }
+        EXPECT_EQ(attributesOf(target), attributes) << "the ACL or the attributes changed";
         for (const Bytes& file : test::filesIn(target.substr(0, target.rfind('/'))))
             EXPECT_EQ(file.find(".skyvane-"), Bytes::npos) << "left behind: " << file;
     }
@@ -293,6 +449,8 @@ TEST_F(ReplaceFile, NamesTheTrueCauseOfABadPath)
         {"a file used as a folder", path("t.bmp/"), Problem::NotAFolder, path("t.bmp")},
         {"a file inside a file", path("t.bmp/x.bmp"), Problem::NotAFolder, path("t.bmp")},
         {"NUL in the path", path("a") + '\0' + "b.bmp", Problem::NulInPath, {}},
+        // Beyond what the file system takes: the name itself is at fault, not its folder.
+        {"a name of 256 bytes", path(Bytes(256, 'n')), Problem::System, path(Bytes(256, 'n'))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -318,8 +476,7 @@ TEST_F(ReplaceFile, CopiesAFileByteForByteThroughTheKernelAndLeavesNothingBeside
         SCOPED_TRACE(target);
         auto source = os::posix::openSource(path("sunset.bmp"));
         ASSERT_TRUE(source);
-        ASSERT_TRUE(replaceFile(path(target),
-                                Content::ofFile(source.value().fd.get(), source.value().size)));
+        ASSERT_TRUE(replaceFile(path(target), Content::ofFile(source.value())));
         EXPECT_EQ(test::readBytes(path(target)), big);
     }
     EXPECT_EQ(test::readBytes(path("sunset.bmp")), big);
@@ -450,6 +607,244 @@ TEST_F(CopyOver, TargetAsItsOwnSourceStaysIntact)
     ASSERT_TRUE(os::posix::copyOver(path("fall_day1.bmp"), path("fall_day1.bmp")));
     EXPECT_EQ(test::readBytes(path("fall_day1.bmp")), "backdrop bytes");
     EXPECT_EQ(test::filesIn(dir.path()), Names{"fall_day1.bmp"});
+}
+
+} // namespace
+
+namespace {
+
+// A source that is cut short, grows, or is rewritten between its open and the end of the copy
+// would leave a mix of two files: the replacement fails, and on the rename path the old target
+// stays as it was.
+TEST_F(ReplaceFile, ASourceThatChangesWhileCopiedFailsTheReplacement)
+{
+    const Bytes source(1 << 20, 's');
+    const struct {
+        const char* name;
+        std::function<void(const Bytes&)> change;
+    } changes[] = {
+        {"truncated", [](const Bytes& file) { ::truncate(file.c_str(), 1 << 19); }},
+        {"grown",
+         [](const Bytes& file) {
+             const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND);
+             (void)!::write(fd, "more", 4);
+             ::close(fd);
+         }},
+        {"rewritten",
+         [](const Bytes& file) {
+             const timespec times[2] = {{0, UTIME_OMIT}, {12345, 0}};
+             ::utimensat(AT_FDCWD, file.c_str(), times, 0);
+         }},
+    };
+    for (const auto& change : changes) {
+        for (const bool twoNames : {false, true}) {
+            SCOPED_TRACE(std::string(change.name) + (twoNames ? ", in place" : ", by rename"));
+            make(path("sunset.bmp"), source);
+            make(path("fall_day1.bmp"), "old backdrop");
+            if (twoNames) {
+                ASSERT_EQ(::link(path("fall_day1.bmp").c_str(), path("other.bmp").c_str()), 0);
+            }
+            auto opened = os::posix::openSource(path("sunset.bmp"));
+            ASSERT_TRUE(opened);
+            change.change(path("sunset.bmp"));
+            const auto error =
+                errorOf(replaceFile(path("fall_day1.bmp"), Content::ofFile(opened.value())));
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->problem, Problem::Changed) << test::describe(*error);
+            if (!twoNames) {
+                EXPECT_EQ(test::readBytes(path("fall_day1.bmp")), "old backdrop");
+            }
+            EXPECT_EQ(files(), twoNames ? (Names{"fall_day1.bmp", "other.bmp", "sunset.bmp"})
+                                        : (Names{"fall_day1.bmp", "sunset.bmp"}));
+            ::unlink(path("other.bmp").c_str());
+        }
+    }
+}
+
+// In a chroot or sandbox without /proc an unnamed new file cannot be given a name: the
+// replacement takes a named part file instead, and leaves nothing beside.
+TEST_F(ReplaceFile, WorksWithoutProc)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to hide /proc in a mount namespace of its own";
+    make(path("fall_day1.bmp"), "old");
+    // 2: no namespace could be made; 1: the replacement failed.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
+            ::_exit(2);
+        if (::access("/proc/self/fd", F_OK) == 0)
+            ::_exit(2);
+        const Bytes content = "sky";
+        const bool replaced = replaceFile(path("fall_day1.bmp"), Content::of(content)) &&
+                              replaceFile(path("new.bmp"), Content::of(content));
+        ::_exit(replaced ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2)
+        GTEST_SKIP() << "no mount namespace without /proc can be made here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(test::readBytes(path("fall_day1.bmp")), "sky");
+    EXPECT_EQ(test::readBytes(path("new.bmp")), "sky");
+    EXPECT_EQ(files(), (Names{"fall_day1.bmp", "new.bmp"}));
+}
+
+// Two background copies of different folders (sharing no registry) that replace one target
+// at the same moment, again and again: neither may fail, and the target is always one of the
+// two panoramas whole.
+TEST_F(ReplaceFile, TwoCopiesReplacingOneTargetNeverFail)
+{
+    const Bytes sky(300000, 'a');
+    const Bytes storm(200000, 'b');
+    make(path("sky.bmp"), sky);
+    make(path("storm.bmp"), storm);
+    make(path("fall_day1.bmp"), sky);
+    constexpr int rounds = 3000;
+    std::vector<std::unique_ptr<test::Child>> copies;
+    for (const char* source : {"sky.bmp", "storm.bmp"})
+        copies.push_back(std::make_unique<test::Child>(std::vector<std::string>{
+            COPY_LOOP, path(source), path("fall_day1.bmp"), std::to_string(rounds)}));
+    int reads = 0;
+    while (copies[0]->running() || copies[1]->running()) {
+        const Bytes seen = test::readBytes(path("fall_day1.bmp"));
+        ASSERT_TRUE(seen == sky || seen == storm)
+            << "read " << reads << " saw " << seen.size() << " bytes of a mix";
+        ++reads;
+    }
+    for (auto& copy : copies) {
+        EXPECT_EQ(copy->readLine(1000), "failures 0");
+        EXPECT_EQ(copy->wait(), 0);
+    }
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(files(), (Names{"fall_day1.bmp", "sky.bmp", "storm.bmp"}));
+}
+
+// A file system that can reserve no room (ext2, FUSE exFAT) and a small tmpfs, each nearly
+// full. Where the new file has no room beside the old one, the target is rewritten in place,
+// as cp would; where the disk cannot take the new content at all, the old stays whole.
+TEST(SmallFileSystem, ReplacesWhereCpWouldAndNeverLeavesHalfAFile)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to mount file systems";
+    test::TempDir dir;
+    const struct {
+        const char* name;
+        std::vector<std::string> make;  // with the image's path appended, if any
+        std::vector<std::string> mount; // with the mount point appended
+    } systems[] = {
+        {"ext2, without fallocate", {"mkfs.ext2", "-q", "-F"}, {"mount", "-o", "loop"}},
+        {"tmpfs of 8 MiB", {}, {"mount", "-t", "tmpfs", "-o", "size=8m", "none"}},
+    };
+    int tried = 0;
+    for (const auto& system : systems) {
+        SCOPED_TRACE(system.name);
+        const Bytes image = dir.filePath("image");
+        const Bytes mountPoint = dir.filePath("mnt");
+        ::mkdir(mountPoint.c_str(), 0755);
+        std::vector<std::string> mount = system.mount;
+        if (!system.make.empty()) {
+            ::truncate(image.c_str(), 0);
+            test::writeBytes(image, "");
+            ::truncate(image.c_str(), 8 << 20);
+            std::vector<std::string> make = system.make;
+            make.push_back(image);
+            mount.push_back(image);
+            if (!test::onPath(make[0]) || test::run(make) != 0) {
+                std::printf("not tried here, where %s cannot be made: %s\n", make[0].c_str(),
+                            system.name);
+                continue;
+            }
+        }
+        mount.push_back(mountPoint);
+        if (test::run(mount) != 0) {
+            std::printf("not tried here, where it cannot be mounted: %s\n", system.name);
+            continue;
+        }
+        ++tried;
+        const auto at = [&](const char* name) { return mountPoint + '/' + name; };
+        struct statvfs fs {};
+        ASSERT_EQ(::statvfs(mountPoint.c_str(), &fs), 0);
+        const auto freeRoom = [&] {
+            ::statvfs(mountPoint.c_str(), &fs);
+            return static_cast<std::size_t>(fs.f_bfree * fs.f_frsize);
+        };
+        // Room for one copy of the backdrop but not for two.
+        const std::size_t size = freeRoom() * 6 / 10 / 4096 * 4096;
+        make(at("fall_day1.bmp"), Bytes(size, 'o'));
+        make(dir.filePath("sky.bmp"), Bytes(size, 'n'));
+        ASSERT_LT(freeRoom(), size);
+        const core::CopyStatus copied =
+            os::posix::copyOver(dir.filePath("sky.bmp"), at("fall_day1.bmp"));
+        EXPECT_TRUE(copied) << test::describe(copied.error().file);
+        EXPECT_EQ(test::readBytes(at("fall_day1.bmp")), Bytes(size, 'n'));
+
+        // A file of two names in place, with more content than the disk can take.
+        make(at("linked.bmp"), Bytes(4096, 'o'));
+        ASSERT_EQ(::link(at("linked.bmp").c_str(), at("second.bmp").c_str()), 0);
+        const Bytes tooBig(freeRoom() + (1 << 20), 'n');
+        const auto error = errorOf(replaceFile(at("linked.bmp"), Content::of(tooBig)));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code, ENOSPC) << test::describe(*error);
+        EXPECT_EQ(test::readBytes(at("second.bmp")), Bytes(4096, 'o'));
+        Names left = test::filesIn(mountPoint);
+        left.erase(std::remove(left.begin(), left.end(), "lost+found"), left.end());
+        EXPECT_EQ(left, (Names{"fall_day1.bmp", "linked.bmp", "second.bmp"}));
+        EXPECT_EQ(test::run({"umount", mountPoint}), 0);
+    }
+    if (tried == 0)
+        GTEST_SKIP() << "no small file system could be mounted here";
+}
+
+} // namespace
+
+namespace {
+
+// A link that another user planted in a shared sticky folder leads nowhere, whatever reads or
+// writes through it: not the panorama's copy (which would show one of our files in the
+// backdrop), not the settings file's load or save.
+TEST(PlantedLink, IsFollowedByNoFileOperation)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to make a link of another user";
+    test::TempDir dir;
+    const Bytes shared = dir.filePath("shared");
+    ASSERT_EQ(::mkdir(shared.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const Bytes secret = dir.filePath("secret.txt");
+    test::writeBytes(secret, "mine", 0600);
+    const auto plant = [&](const char* name) {
+        const Bytes link = shared + '/' + name;
+        EXPECT_EQ(::symlink(secret.c_str(), link.c_str()), 0);
+        EXPECT_EQ(::lchown(link.c_str(), nobody, nogroup), 0);
+        return link;
+    };
+    test::writeBytes(dir.filePath("sky.bmp"), "sky");
+    test::writeBytes(dir.filePath("fall_day1.bmp"), "old");
+
+    const core::CopyStatus asSource =
+        os::posix::copyOver(plant("pano.bmp"), dir.filePath("fall_day1.bmp"));
+    ASSERT_FALSE(asSource);
+    EXPECT_EQ(asSource.error().cause, core::CopyError::Cause::Source);
+    EXPECT_EQ(asSource.error().file.problem, Problem::ForeignLink);
+    EXPECT_EQ(asSource.error().file.path, shared + "/pano.bmp");
+    EXPECT_EQ(test::readBytes(dir.filePath("fall_day1.bmp")), "old");
+
+    const Bytes settings = plant("skyvane.ini");
+    const auto created = os::posix::createIfMissing(settings);
+    ASSERT_FALSE(created);
+    EXPECT_EQ(created.error().problem, Problem::ForeignLink);
+    const auto read = os::posix::readAll(settings);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().problem, Problem::ForeignLink);
+    const auto written = os::posix::replaceWith(settings, "t\r\n10\r\n");
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().problem, Problem::ForeignLink);
+    EXPECT_EQ(written.error().reason, std::strerror(EACCES));
+    EXPECT_EQ(test::readBytes(secret), "mine");
 }
 
 } // namespace

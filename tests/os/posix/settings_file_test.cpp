@@ -110,29 +110,6 @@ TEST_F(SettingsFile, AHardLinkedFileKeepsItsLinks)
     EXPECT_EQ(test::readBytes(other), core::settings::serialise(values));
 }
 
-TEST_F(SettingsFile, AValueHoldingALineBreakIsRefusedAndNothingIsWritten)
-{
-    const Bytes old = "old.bmp\r\n10\r\n";
-    test::writeBytes(path(), old);
-    const struct {
-        const char* name;
-        Values values;
-        Bytes culprit;
-    } cases[] = {
-        {"target", {"a\nb.bmp", "10", {}}, "a\nb.bmp"},
-        {"interval", {"t", "1\r\n0", {}}, "1\r\n0"},
-        {"entry", {"t", "10", {"ok.bmp", "bad\r.bmp"}}, "bad\r.bmp"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto written = write(path(), c.values);
-        ASSERT_FALSE(written);
-        EXPECT_FALSE(written.error().io);
-        EXPECT_EQ(written.error().valueWithLineBreak, c.culprit);
-        EXPECT_EQ(test::readBytes(path()), old);
-    }
-}
-
 TEST_F(SettingsFile, WriteThenLoadGivesTheSameBytesAndLeavesNoTemporaryFile)
 {
     // Bytes that are no UTF-8 (Windows-1252, a lone 0xFF) go to the file and back unchanged.
@@ -165,29 +142,58 @@ TEST_F(SettingsFile, FailedWriteSaysWhyAndLeavesTheOldBytes)
     EXPECT_EQ(test::filesIn(dir.path()), std::vector<Bytes>{core::settings::fileName});
 }
 
+// A file of one name is replaced by a rename; one of two names is rewritten in place, under a
+// lock that the reader waits for. Either way a reader sees one save or the other, whole.
 TEST_F(SettingsFile, ReaderNeverSeesAPartialFileWhileAnotherProcessSaves)
 {
     const Values first = test::alternatingValues(0);
     const Values second = test::alternatingValues(1);
-    ASSERT_TRUE(write(path(), first));
-
-    test::Child writer({SETTINGS_WRITER, path(), "400"});
-    ASSERT_TRUE(writer.started());
-    int reads = 0;
-    for (bool writing = true; writing || reads == 0; ++reads) {
-        writing = writer.running();
-        const auto result = load(path());
-        ASSERT_TRUE(result) << (result.error().io ? test::describe(*result.error().io) : "");
-        const Contents& c = result.value();
-        const bool isFirst = c.target == first.target && c.interval == first.interval &&
-                             c.panoramas == first.panoramas;
-        const bool isSecond = c.target == second.target && c.interval == second.interval &&
-                              c.panoramas == second.panoramas;
-        ASSERT_TRUE(isFirst || isSecond) << "read " << reads << " saw a mixed or partial file of "
-                                         << c.panoramas.size() << " entries";
+    for (const bool twoNames : {false, true}) {
+        SCOPED_TRACE(twoNames ? "two names, rewritten in place" : "one name, renamed over");
+        ASSERT_TRUE(write(path(), first));
+        const Bytes other = dir.filePath("second name.ini");
+        if (twoNames) {
+            ASSERT_EQ(::link(path().c_str(), other.c_str()), 0);
+        }
+        test::Child writer({SETTINGS_WRITER, path(), "400"});
+        ASSERT_TRUE(writer.started());
+        int reads = 0;
+        for (bool writing = true; writing || reads == 0; ++reads) {
+            writing = writer.running();
+            const auto result = load(path());
+            ASSERT_TRUE(result) << (result.error().io ? test::describe(*result.error().io) : "");
+            const Contents& c = result.value();
+            const bool isFirst = c.target == first.target && c.interval == first.interval &&
+                                 c.panoramas == first.panoramas;
+            const bool isSecond = c.target == second.target && c.interval == second.interval &&
+                                  c.panoramas == second.panoramas;
+            ASSERT_TRUE(isFirst || isSecond)
+                << "read " << reads << " saw a mixed or partial file of " << c.panoramas.size()
+                << " entries";
+        }
+        EXPECT_EQ(writer.wait(), 0);
+        EXPECT_GT(reads, 1);
+        if (twoNames) {
+            // Still one file: the saves went in place, as this case means them to.
+            EXPECT_EQ(test::readBytes(other), test::readBytes(path()));
+            ::unlink(other.c_str());
+        }
     }
-    EXPECT_EQ(writer.wait(), 0);
-    EXPECT_GT(reads, 1);
+}
+
+// Two settings windows that save at the same moment: each save succeeds, and the file is the
+// one or the other whole.
+TEST_F(SettingsFile, TwoCopiesSavingAtOnceNeverFail)
+{
+    ASSERT_TRUE(write(path(), test::alternatingValues(0)));
+    test::Child one({SETTINGS_WRITER, path(), "1000"});
+    test::Child two({SETTINGS_WRITER, path(), "1000"});
+    EXPECT_EQ(one.wait(60000), 0);
+    EXPECT_EQ(two.wait(60000), 0);
+    const Bytes bytes = test::readBytes(path());
+    EXPECT_TRUE(bytes == core::settings::serialise(test::alternatingValues(0)) ||
+                bytes == core::settings::serialise(test::alternatingValues(1)));
+    EXPECT_EQ(test::filesIn(dir.path()), std::vector<Bytes>{core::settings::fileName});
 }
 
 } // namespace

@@ -1,0 +1,101 @@
+#include "gui/win32/dialog_keys.h"
+
+namespace skyvane::gui::win32 {
+
+namespace {
+
+bool isPushButton(HWND control)
+{
+    wchar_t className[16] = {};
+    GetClassNameW(control, className, 16);
+    if (lstrcmpiW(className, L"Button") != 0)
+        return false;
+    const LONG_PTR type = GetWindowLongPtrW(control, GWL_STYLE) & BS_TYPEMASK;
+    return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
+}
+
+} // namespace
+
+void registerDialogClass(const wchar_t* name, WNDPROC procedure, HICON icon)
+{
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = procedure;
+    windowClass.cbWndExtra = DLGWINDOWEXTRA;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.hIcon = icon;
+    windowClass.hIconSm = icon;
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+    windowClass.lpszClassName = name;
+    RegisterClassExW(&windowClass);
+}
+
+bool dialogKey(MSG& msg)
+{
+    if (msg.message < WM_KEYFIRST || msg.message > WM_KEYLAST || !msg.hwnd)
+        return false;
+    HWND root = GetAncestor(msg.hwnd, GA_ROOT);
+    wchar_t className[64] = {};
+    GetClassNameW(root, className, 64);
+    if (wcsncmp(className, L"Skyvane", 7) != 0)
+        return false;
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN && isPushButton(msg.hwnd)) {
+        SendMessageW(msg.hwnd, BM_CLICK, 0, 0);
+        return true;
+    }
+    if (msg.message == WM_KEYUP && msg.wParam == VK_RETURN && isPushButton(msg.hwnd))
+        return true;
+    return IsDialogMessageW(root, &msg) != FALSE;
+}
+
+void runModal(HWND owner, HWND window, HWND focus)
+{
+    EnableWindow(owner, FALSE);
+    ShowWindow(window, SW_SHOW);
+    SetForegroundWindow(window);
+    SetFocus(focus);
+    MSG msg;
+    while (IsWindow(window)) {
+        const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+        if (got == 0) {
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            break;
+        }
+        if (got < 0)
+            break;
+        if (!dialogKey(msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+    EnableWindow(owner, TRUE);
+    if (IsWindowVisible(owner))
+        SetActiveWindow(owner);
+}
+
+void closeModal(HWND window)
+{
+    // The owner takes input again before the modal window goes, so that Windows gives it the
+    // activation and not another program's window.
+    if (HWND owner = GetWindow(window, GW_OWNER))
+        EnableWindow(owner, TRUE);
+    DestroyWindow(window);
+}
+
+int runMessages()
+{
+    MSG msg;
+    BOOL got;
+    while ((got = GetMessageW(&msg, nullptr, 0, 0)) != 0) {
+        if (got < 0)
+            return 1;
+        if (!dialogKey(msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+    return static_cast<int>(msg.wParam);
+}
+
+} // namespace skyvane::gui::win32

@@ -1,0 +1,395 @@
+#include "gui/win32/form1_window.h"
+
+#include "gui/win32/dialog_keys.h"
+#include "gui/win32/forms.h"
+#include "os/win32/text.h"
+
+#include <vector>
+
+#include <windows.h>
+
+#include <commdlg.h>
+
+namespace skyvane::gui::win32 {
+
+namespace {
+
+using os::win32::narrow;
+using os::win32::widen;
+
+constexpr wchar_t className[] = L"SkyvaneForm1";
+constexpr DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+constexpr DWORD exStyle = WS_EX_CONTROLPARENT;
+constexpr int drawnLeft = 1656, drawnTop = 1272, drawnWidth = 5736, drawnHeight = 3696;
+constexpr UINT_PTR timer1 = 1;
+// Posted when a typed change was refused, so the message comes after the edit box is done.
+constexpr UINT refusedTyping = WM_APP + 1;
+
+// Control ids; none is IDOK or IDCANCEL, which the dialog manager sends for Return and Escape.
+enum Id {
+    Command1 = 101,
+    Command2,
+    Command3,
+    Command4,
+    Command5,
+    Command6,
+    Command7,
+    Command8,
+    Text1 = 201,
+    Text3,
+    List1 = 301,
+    Label2 = 401,
+    Label3,
+    Label4,
+};
+
+std::wstring windowText(HWND control)
+{
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(
+        GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+} // namespace
+
+Form1Window::Form1Window(HICON icon, UINT tickMilliseconds) : tick_(tickMilliseconds)
+{
+    registerDialogClass(className, procedure, icon);
+    const UINT dpi = dpiOf(nullptr);
+    const SIZE size = outerSize(drawnWidth, drawnHeight, style, exStyle, dpi);
+    window_ = CreateWindowExW(exStyle, className, L"Skyvane v1.0", style, pixels(drawnLeft, dpi),
+                              pixels(drawnTop, dpi), size.cx, size.cy, nullptr, nullptr,
+                              GetModuleHandleW(nullptr), this);
+    SetTimer(window_, timer1, tick_, nullptr);
+}
+
+LRESULT CALLBACK Form1Window::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        auto* self =
+            static_cast<Form1Window*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        self->window_ = window;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<Form1Window*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!self || !self->form_)
+        return DefDlgProcW(window, message, wParam, lParam);
+    return self->handle(message, wParam, lParam);
+}
+
+LRESULT Form1Window::handle(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_TIMER:
+        if (wParam == timer1)
+            form_->timer1Tick();
+        return 0;
+    case WM_COMMAND:
+        command(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
+        return 0;
+    case WM_CLOSE:
+        // The core ends the program when it takes the close; otherwise the window stays.
+        static_cast<void>(form_->closeRequest());
+        return 0;
+    case WM_QUERYENDSESSION:
+        return queryEndSession();
+    case WM_ENDSESSION:
+        if (visible_)
+            ShutdownBlockReasonDestroy(window_);
+        // The session goes on when another program refused; an answer that ended this copy
+        // stands.
+        if (wParam || endWhenSessionEnds_)
+            ExitProcess(0);
+        return 0;
+    case refusedTyping:
+        messageBox(core::Bytes(core::texts::typedNotRepresentable), core::MessageStyle::OkOnly,
+                   core::Bytes(core::texts::errorTitle));
+        return 0;
+    case WM_DPICHANGED: {
+        const UINT dpi = HIWORD(wParam);
+        layout_.apply(dpi);
+        const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+        const SIZE size = outerSize(drawnWidth, drawnHeight, style, exStyle, dpi);
+        SetWindowPos(window_, nullptr, suggested->left, suggested->top, size.cx, size.cy,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
+    }
+    default:
+        return DefDlgProcW(window_, message, wParam, lParam);
+    }
+}
+
+BOOL Form1Window::queryEndSession()
+{
+    // The answer to the save question is given inside this message: Windows ends the process
+    // soon after WM_ENDSESSION, so a save cannot wait for a later message.
+    if (visible_)
+        ShutdownBlockReasonCreate(window_,
+                                  widen(core::Bytes(core::texts::sessionEndReason)).c_str());
+    endingSession_ = true;
+    const bool agreed = form_->sessionEnding(true);
+    endingSession_ = false;
+    return agreed ? TRUE : FALSE;
+}
+
+void Form1Window::command(int id, int code, HWND control)
+{
+    if (control && (control == text1_ || control == text3_)) {
+        if (code == EN_CHANGE)
+            edited(control);
+        return;
+    }
+    if (control && control == list1_) {
+        if (code == LBN_SELCHANGE)
+            form_->list1Select(static_cast<int>(SendMessageW(list1_, LB_GETCURSEL, 0, 0)));
+        return;
+    }
+    if (code != BN_CLICKED)
+        return;
+    switch (id) {
+    case Command1:
+        form_->pickTarget();
+        break;
+    case Command2:
+        form_->saveAndExit();
+        break;
+    case Command3:
+        form_->cancel();
+        break;
+    case Command4:
+        form_->removePanorama();
+        break;
+    case Command5:
+        form_->addPanorama();
+        break;
+    case Command6:
+        form_->updateNow();
+        break;
+    case Command7:
+        form_->about();
+        break;
+    case Command8:
+        form_->help();
+        break;
+    default:
+        break; // Return and Escape outside a button: the settings window has no default button
+    }
+}
+
+void Form1Window::edited(HWND box)
+{
+    if (showing_)
+        return;
+    std::wstring& last = box == text1_ ? lastText1_ : lastText3_;
+    const std::wstring text = windowText(box);
+    std::optional<core::Bytes> bytes = narrow(text);
+    if (!bytes) {
+        setText(box, last);
+        SendMessageW(box, EM_SETSEL, last.size(), last.size());
+        PostMessageW(window_, refusedTyping, 0, 0);
+        return;
+    }
+    last = text;
+    if (box == text1_)
+        form_->text1Change(std::move(*bytes));
+    else
+        form_->text3Change(std::move(*bytes));
+}
+
+void Form1Window::setText(HWND box, const std::wstring& text)
+{
+    if (!box)
+        return;
+    showing_ = true;
+    SetWindowTextW(box, text.c_str());
+    showing_ = false;
+}
+
+void Form1Window::createControls()
+{
+    auto button = [&](int id, const wchar_t* caption, Twips at, const FontSpec& font = arial) {
+        return layout_.add(
+            makeControl(window_, L"Button", caption, BS_PUSHBUTTON | WS_TABSTOP, 0, id), at, font);
+    };
+    auto label = [&](int id, const wchar_t* caption, Twips at) {
+        return layout_.add(makeControl(window_, L"Static", caption, SS_LEFT | SS_NOPREFIX, 0, id),
+                           at);
+    };
+    // Made in the order the Tab key visits them.
+    text3_ = layout_.add(makeControl(window_, L"Edit", L"", ES_CENTER | ES_AUTOHSCROLL | WS_TABSTOP,
+                                     WS_EX_CLIENTEDGE, Text3),
+                         {1680, 3324, 732, 300});
+    list1_ = layout_.add(makeControl(window_, L"ListBox", L"",
+                                     LBS_NOTIFY | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT |
+                                         WS_VSCROLL | WS_HSCROLL | WS_TABSTOP,
+                                     WS_EX_CLIENTEDGE, List1),
+                         {108, 276, 5484, 1776});
+    button(Command4, L"&Remove", {4584, 2580, 972, 396});
+    button(Command7, L"A&bout...", {1320, 2112, 1128, 360});
+    button(Command8, L"&Help...", {2568, 2112, 1128, 360});
+    button(Command6, L"&Update Now", {96, 2112, 1116, 360});
+    button(Command5, L"&Add", {4572, 2112, 984, 360});
+    button(Command2, L"&Save and Exit", {3168, 3240, 1164, 372});
+    button(Command3, L"&Cancel", {4560, 3240, 1008, 372});
+    text1_ = layout_.add(
+        makeControl(window_, L"Edit", L"", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE, Text1),
+        {120, 2856, 3840, 288});
+    button(Command1, L"...", {4044, 2856, 312, 288},
+           {L"Times New Roman MT Extra Bold", 7.8, true, false});
+    label(Label2, L"Panorama Files:", {120, 48, 3816, 192});
+    label(Label4, L"Path of panorama file (usually fall_day1.bmp):", {120, 2592, 3840, 216});
+    label(Label3, L"Time interval (mins):", {156, 3360, 1572, 252});
+    SendMessageW(text1_, EM_SETLIMITTEXT, 0, 0);
+    SendMessageW(text3_, EM_SETLIMITTEXT, 0, 0);
+}
+
+void Form1Window::makeVisible()
+{
+    if (visible_)
+        return;
+    visible_ = true;
+    createControls();
+    const UINT dpi = dpiOf(window_);
+    layout_.apply(dpi);
+    const SIZE size = outerSize(drawnWidth, drawnHeight, style, exStyle, dpi);
+    SetWindowPos(window_, nullptr, pixels(drawnLeft, dpi), pixels(drawnTop, dpi), size.cx, size.cy,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    setText(text1_, lastText1_);
+    setText(text3_, lastText3_);
+    ShowWindow(window_, SW_SHOWNORMAL);
+    SetForegroundWindow(window_);
+    SetFocus(text3_);
+    SendMessageW(text3_, EM_SETSEL, 0, -1);
+}
+
+void Form1Window::setTimerEnabled(bool enabled)
+{
+    if (enabled)
+        SetTimer(window_, timer1, tick_, nullptr);
+    else
+        KillTimer(window_, timer1);
+}
+
+void Form1Window::restartTimer()
+{
+    // Setting a timer of the same id again starts its interval afresh.
+    SetTimer(window_, timer1, tick_, nullptr);
+}
+
+void Form1Window::showText1(const core::Bytes& text)
+{
+    lastText1_ = widen(text);
+    setText(text1_, lastText1_);
+}
+
+void Form1Window::showText3(const core::Bytes& text)
+{
+    lastText3_ = widen(text);
+    setText(text3_, lastText3_);
+}
+
+void Form1Window::showEntries(const core::Entries& entries)
+{
+    if (!list1_)
+        return;
+    SendMessageW(list1_, WM_SETREDRAW, FALSE, 0);
+    SendMessageW(list1_, LB_RESETCONTENT, 0, 0);
+    for (const core::Bytes& entry : entries)
+        SendMessageW(list1_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(widen(entry).c_str()));
+    SendMessageW(list1_, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(list1_, nullptr, TRUE);
+}
+
+void Form1Window::insertEntry(std::size_t index, const core::Bytes& entry)
+{
+    if (list1_)
+        SendMessageW(list1_, LB_INSERTSTRING, index,
+                     reinterpret_cast<LPARAM>(widen(entry).c_str()));
+}
+
+void Form1Window::removeEntry(std::size_t index)
+{
+    if (list1_)
+        SendMessageW(list1_, LB_DELETESTRING, index, 0);
+}
+
+void Form1Window::selectEntry(int index)
+{
+    if (list1_)
+        SendMessageW(list1_, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
+core::Answer Form1Window::messageBox(const core::Bytes& prompt, core::MessageStyle style,
+                                     const core::Bytes& title)
+{
+    const UINT type =
+        style == core::MessageStyle::YesNoCancelQuestion ? MB_YESNOCANCEL | MB_ICONQUESTION : MB_OK;
+    // A message of the hidden copy has no window to belong to, and must not take the keyboard
+    // from whatever the user is typing into.
+    const int answer = MessageBoxW(visible_ ? window_ : nullptr, widen(prompt).c_str(),
+                                   widen(title).c_str(), type | (visible_ ? 0 : MB_TASKMODAL));
+    switch (answer) {
+    case IDOK:
+        return core::Answer::Ok;
+    case IDYES:
+        return core::Answer::Yes;
+    case IDNO:
+        return core::Answer::No;
+    default:
+        return core::Answer::Cancel;
+    }
+}
+
+core::Choice Form1Window::showOpen(core::FileDialog& dialog)
+{
+    std::vector<wchar_t> name(32768, L'\0');
+    const std::wstring initial = widen(dialog.fileName);
+    initial.copy(name.data(), std::min(initial.size(), name.size() - 1));
+    std::wstring filter = widen(dialog.filterName);
+    filter += L'\0';
+    filter += widen(dialog.filterPattern);
+    filter += L'\0';
+    const std::wstring title = widen(dialog.title);
+
+    OPENFILENAMEW open{};
+    open.lStructSize = sizeof open;
+    open.hwndOwner = visible_ ? window_ : nullptr;
+    open.lpstrFilter = filter.c_str();
+    open.nFilterIndex = 1;
+    open.lpstrFile = name.data();
+    open.nMaxFile = static_cast<DWORD>(name.size());
+    open.lpstrTitle = title.c_str();
+    // No OFN_FILEMUSTEXIST: the target may not exist yet.
+    open.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_ENABLESIZING;
+    if (!GetOpenFileNameW(&open))
+        return core::Choice::Cancelled;
+    std::optional<core::Bytes> chosen = narrow(name.data());
+    if (!chosen)
+        return core::Choice::NotRepresentable;
+    dialog.fileName = std::move(*chosen);
+    return core::Choice::Chosen;
+}
+
+void Form1Window::showHelp()
+{
+    win32::showHelp(window_);
+}
+
+void Form1Window::showAbout()
+{
+    win32::showAbout(window_);
+}
+
+void Form1Window::endNow()
+{
+    // Inside WM_QUERYENDSESSION the answer must reach Windows first; the end follows at
+    // WM_ENDSESSION.
+    if (endingSession_) {
+        endWhenSessionEnds_ = true;
+        return;
+    }
+    ExitProcess(0);
+}
+
+} // namespace skyvane::gui::win32

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/form1.h"
+#include "core/window.h"
+#include "gui/win32/layout.h"
+
+#include <string>
+
+#include <windows.h>
+
+namespace skyvane::gui::win32 {
+
+// Form1 in Win32. The window exists in both roles, hidden in the background copy, where it is
+// the top-level window that logging off and shutting down reach; its controls are made when it
+// becomes visible. Every event goes to the core's Form1, which decides.
+class Form1Window final : public core::Window {
+public:
+    // Makes the hidden window; tickMilliseconds is Timer1's interval.
+    Form1Window(HICON icon, UINT tickMilliseconds);
+    void attach(core::Form1& form) { form_ = &form; }
+
+    void makeVisible() override;
+    void setTimerEnabled(bool enabled) override;
+    void restartTimer() override;
+    void showText1(const core::Bytes& text) override;
+    void showText3(const core::Bytes& text) override;
+    void showEntries(const core::Entries& entries) override;
+    void insertEntry(std::size_t index, const core::Bytes& entry) override;
+    void removeEntry(std::size_t index) override;
+    void selectEntry(int index) override;
+    core::Answer messageBox(const core::Bytes& prompt, core::MessageStyle style,
+                            const core::Bytes& title) override;
+    core::Choice showOpen(core::FileDialog& dialog) override;
+    void showHelp() override;
+    void showAbout() override;
+    void endNow() override;
+
+private:
+    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+    void command(int id, int code, HWND control);
+    void createControls();
+    void edited(HWND box);
+    void setText(HWND box, const std::wstring& text);
+    BOOL queryEndSession();
+
+    HWND window_ = nullptr;
+    HWND text1_ = nullptr;
+    HWND text3_ = nullptr;
+    HWND list1_ = nullptr;
+    Layout layout_;
+    core::Form1* form_ = nullptr;
+    UINT tick_;
+    bool visible_ = false;
+    bool showing_ = false;       // a text is being set by the program, not typed
+    bool endingSession_ = false; // inside WM_QUERYENDSESSION
+    bool endWhenSessionEnds_ = false;
+    std::wstring lastText1_, lastText3_;
+};
+
+} // namespace skyvane::gui::win32

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/system.h"
+
+#include <optional>
+#include <string>
+
+namespace skyvane::os::win32 {
+
+// The core's System on Windows.
+class Win32System final : public core::System {
+public:
+    core::Bytes programFolder() override;
+    char separator() const override { return '\\'; }
+    bool previousInstance() override;
+    [[nodiscard]] core::FileStatus createIfMissing(const core::Bytes& path) override;
+    [[nodiscard]] core::FileResult<core::Bytes> readFile(const core::Bytes& path) override;
+    [[nodiscard]] core::FileStatus writeFile(const core::Bytes& path,
+                                             const core::Bytes& content) override;
+    [[nodiscard]] core::CopyStatus copyFile(const core::Bytes& source,
+                                            const core::Bytes& target) override;
+
+private:
+    std::optional<bool> previous_;
+};
+
+// The folder of the running program's file, without a trailing separator.
+std::wstring programFolderWide();
+
+} // namespace skyvane::os::win32

@@ -1,0 +1,108 @@
+// Looks into the windows of a running skyvane.exe from another process, as a tester with a
+// window spy would, and prints what it finds: one line a control, "class id visible left top
+// width height text", places in the parent's inner area.
+//   inspect controls TITLE      the controls of the top-level window titled TITLE
+//   inspect entries TITLE       the entries of its list box, then "selected N"
+//   inspect focus TITLE         the id of the control with the keyboard focus
+//   inspect inner TITLE         the size of its inner area
+//   inspect resize TITLE W H    makes its outer size W x H, then prints its inner size
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string utf8(const std::wstring& text)
+{
+    const int length = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
+                                           nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), bytes.data(),
+                        length, nullptr, nullptr);
+    return bytes;
+}
+
+std::wstring textOf(HWND window)
+{
+    wchar_t buffer[4096] = {};
+    // WM_GETTEXT is carried across processes; GetWindowText is not, for another's controls.
+    SendMessageTimeoutW(window, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(buffer), SMTO_BLOCK,
+                        5000, nullptr);
+    return buffer;
+}
+
+std::wstring classOf(HWND window)
+{
+    wchar_t name[256] = {};
+    GetClassNameW(window, name, 256);
+    return name;
+}
+
+void printControl(HWND control)
+{
+    RECT rect;
+    GetWindowRect(control, &rect);
+    MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&rect), 2);
+    std::wstring text = textOf(control);
+    for (wchar_t& c : text)
+        if (c == L'\n' || c == L'\r')
+            c = L' ';
+    std::printf("%s %d %d %ld %ld %ld %ld %s\n", utf8(classOf(control)).c_str(),
+                GetDlgCtrlID(control), IsWindowVisible(control) ? 1 : 0, rect.left, rect.top,
+                rect.right - rect.left, rect.bottom - rect.top, utf8(text).c_str());
+}
+
+BOOL CALLBACK eachChild(HWND control, LPARAM)
+{
+    printControl(control);
+    return TRUE;
+}
+
+HWND childOfClass(HWND window, const wchar_t* name)
+{
+    return FindWindowExW(window, nullptr, name, nullptr);
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t* argv[])
+{
+    if (argc < 3)
+        return 2;
+    const std::wstring what = argv[1];
+    HWND window = FindWindowW(nullptr, argv[2]);
+    if (!window) {
+        std::fprintf(stderr, "no window titled %s\n", utf8(argv[2]).c_str());
+        return 1;
+    }
+    if (what == L"controls") {
+        EnumChildWindows(window, eachChild, 0);
+    } else if (what == L"entries") {
+        HWND list = childOfClass(window, L"ListBox");
+        const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) {
+            std::vector<wchar_t> text(
+                static_cast<std::size_t>(SendMessageW(list, LB_GETTEXTLEN, i, 0)) + 1);
+            SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text.data()));
+            std::printf("%s\n", utf8(text.data()).c_str());
+        }
+        std::printf("selected %d\n", static_cast<int>(SendMessageW(list, LB_GETCURSEL, 0, 0)));
+    } else if (what == L"focus") {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
+        std::printf("%d\n", info.hwndFocus ? GetDlgCtrlID(info.hwndFocus) : 0);
+    } else if (what == L"inner" || (what == L"resize" && argc == 5)) {
+        if (what == L"resize")
+            SetWindowPos(window, nullptr, 0, 0, _wtoi(argv[3]), _wtoi(argv[4]),
+                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        RECT inner;
+        GetClientRect(window, &inner);
+        std::printf("%ld %ld\n", inner.right, inner.bottom);
+    } else {
+        return 2;
+    }
+    return 0;
+}

@@ -1,0 +1,284 @@
+#include "os/win32/files.h"
+#include "os/win32/text.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+
+#include <windows.h>
+
+using namespace skyvane;
+using os::win32::Way;
+
+namespace {
+
+// A fresh folder of the system's temporary folder, removed with everything in it.
+class Folder {
+public:
+    Folder()
+    {
+        wchar_t base[MAX_PATH];
+        GetTempPathW(MAX_PATH, base);
+        path_ = std::filesystem::path(base) /
+                (L"skyvane-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                 std::to_wstring(GetTickCount64()) + L"-" + std::to_wstring(counter_++));
+        std::filesystem::create_directories(path_);
+    }
+    ~Folder()
+    {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(path_))
+            SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    std::wstring wide(const std::wstring& name) const { return (path_ / name).wstring(); }
+    core::Bytes bytes(const std::wstring& name) const { return *os::win32::narrow(wide(name)); }
+    std::set<std::wstring> names() const
+    {
+        std::set<std::wstring> found;
+        for (const auto& entry : std::filesystem::directory_iterator(path_))
+            found.insert(entry.path().filename().wstring());
+        return found;
+    }
+
+private:
+    std::filesystem::path path_;
+    static inline int counter_ = 0;
+};
+
+void put(const std::wstring& path, const core::Bytes& content)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+core::Bytes get(const std::wstring& path)
+{
+    core::FileResult<core::Bytes> read = os::win32::readFile(*os::win32::narrow(path));
+    return read ? read.value() : "(unreadable: " + read.error().reason + ")";
+}
+
+// What a handle opened before the replacement reads now.
+core::Bytes readHandle(HANDLE handle)
+{
+    char buffer[256];
+    DWORD got = 0;
+    SetFilePointer(handle, 0, nullptr, FILE_BEGIN);
+    ReadFile(handle, buffer, sizeof buffer, &got, nullptr);
+    return core::Bytes(buffer, got);
+}
+
+constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+HANDLE holdOpen(const std::wstring& path, DWORD share)
+{
+    return CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
+struct ReplaceCase {
+    const char* name;
+    // Sets the target up; a handle it returns is held over the replacement.
+    std::function<HANDLE(const Folder&)> prepare;
+    bool replaced;                // the target then holds the new content
+    Way way;                      // how, when it was replaced
+    DWORD code;                   // the system's code, when it was not
+    core::Bytes oldSeen;          // what the held handle reads afterwards ("" when none is held)
+    std::set<std::wstring> names; // the folder afterwards
+};
+
+void PrintTo(const ReplaceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const core::Bytes oldContent = "the old backdrop, longer than the new one";
+const core::Bytes newContent = "new backdrop";
+
+class Replace : public ::testing::TestWithParam<ReplaceCase> {};
+
+TEST_P(Replace, KeepsTheFileWhatItIsAndLeavesNothingBeside)
+{
+    const ReplaceCase& c = GetParam();
+    Folder folder;
+    const HANDLE held = c.prepare(folder);
+
+    core::FileResult<Way> result = os::win32::replaceFile(folder.bytes(L"target.bmp"), newContent);
+
+    const core::Bytes seen = held ? readHandle(held) : "";
+    if (held)
+        CloseHandle(held);
+    if (c.replaced) {
+        ASSERT_TRUE(result.ok()) << result.error().reason;
+        EXPECT_EQ(result.value(), c.way);
+        EXPECT_EQ(get(folder.wide(L"target.bmp")), newContent);
+    } else {
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error().problem, core::Problem::System);
+        EXPECT_EQ(result.error().code, static_cast<int>(c.code));
+        EXPECT_FALSE(result.error().reason.empty());
+        EXPECT_EQ(get(folder.wide(L"target.bmp")), oldContent);
+    }
+    EXPECT_EQ(seen, c.oldSeen);
+    EXPECT_EQ(folder.names(), c.names);
+}
+
+HANDLE plain(const Folder& folder)
+{
+    put(folder.wide(L"target.bmp"), oldContent);
+    return nullptr;
+}
+
+const std::set<std::wstring> justTarget{L"target.bmp"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, Replace,
+    ::testing::Values(
+        ReplaceCase{"missing", [](const Folder&) -> HANDLE { return nullptr; }, true, Way::New, 0,
+                    "", justTarget},
+        ReplaceCase{"plain", plain, true, Way::Atomic, 0, "", justTarget},
+        // A reader that lets the file be deleted keeps the old file whole: the new one was
+        // swapped in, never written over it.
+        ReplaceCase{"read by someone who allows a swap",
+                    [](const Folder& f) {
+                        plain(f);
+                        return holdOpen(f.wide(L"target.bmp"), shareAll);
+                    },
+                    true, Way::Atomic, 0, oldContent, justTarget},
+        ReplaceCase{"held open without delete sharing",
+                    [](const Folder& f) {
+                        plain(f);
+                        return holdOpen(f.wide(L"target.bmp"), FILE_SHARE_READ | FILE_SHARE_WRITE);
+                    },
+                    true, Way::InPlace, 0, newContent, justTarget},
+        ReplaceCase{"held open without write sharing",
+                    [](const Folder& f) {
+                        plain(f);
+                        return holdOpen(f.wide(L"target.bmp"), FILE_SHARE_READ);
+                    },
+                    false, Way::InPlace, ERROR_SHARING_VIOLATION, oldContent, justTarget},
+        ReplaceCase{"read-only",
+                    [](const Folder& f) {
+                        plain(f);
+                        SetFileAttributesW(f.wide(L"target.bmp").c_str(), FILE_ATTRIBUTE_READONLY);
+                        return static_cast<HANDLE>(nullptr);
+                    },
+                    false, Way::InPlace, ERROR_ACCESS_DENIED, "", justTarget},
+        // Both names keep naming one file, which now holds the new content.
+        ReplaceCase{"hard-linked",
+                    [](const Folder& f) {
+                        plain(f);
+                        CreateHardLinkW(f.wide(L"second name.bmp").c_str(),
+                                        f.wide(L"target.bmp").c_str(), nullptr);
+                        return holdOpen(f.wide(L"second name.bmp"), shareAll);
+                    },
+                    true,
+                    Way::InPlace,
+                    0,
+                    newContent,
+                    {L"target.bmp", L"second name.bmp"}}),
+    [](const ::testing::TestParamInfo<ReplaceCase>& info) {
+        std::string name;
+        for (const char* p = info.param.name; *p; ++p)
+            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name;
+    });
+
+TEST(ReplaceRefuses, WhatIsNoFileInAFolderThatExists)
+{
+    Folder folder;
+    std::filesystem::create_directory(folder.wide(L"folder.bmp"));
+
+    core::FileResult<Way> missingFolder =
+        os::win32::replaceFile(folder.bytes(L"no such folder\\target.bmp"), newContent);
+    ASSERT_FALSE(missingFolder.ok());
+    EXPECT_EQ(missingFolder.error().problem, core::Problem::MissingFolder);
+    EXPECT_EQ(missingFolder.error().path, folder.bytes(L"no such folder"));
+
+    core::FileResult<Way> intoFolder =
+        os::win32::replaceFile(folder.bytes(L"folder.bmp"), newContent);
+    ASSERT_FALSE(intoFolder.ok());
+    EXPECT_EQ(intoFolder.error().problem, core::Problem::NotRegular);
+    EXPECT_EQ(intoFolder.error().kind, core::Kind::Folder);
+
+    EXPECT_EQ(folder.names(), std::set<std::wstring>{L"folder.bmp"});
+}
+
+TEST(Copy, CopiesByteForByteAndSaysWhichSideFailed)
+{
+    Folder folder;
+    core::Bytes every;
+    for (int byte = 0; byte < 256; ++byte)
+        every += static_cast<char>(byte);
+    every += "\r\n\x1a tail";
+    put(folder.wide(L"sunset.bmp"), every);
+    put(folder.wide(L"target.bmp"), oldContent);
+
+    ASSERT_TRUE(os::win32::copyFile(folder.bytes(L"sunset.bmp"), folder.bytes(L"target.bmp")));
+    EXPECT_EQ(get(folder.wide(L"target.bmp")), every);
+    EXPECT_EQ(get(folder.wide(L"sunset.bmp")), every);
+
+    core::CopyStatus missing =
+        os::win32::copyFile(folder.bytes(L"gone.bmp"), folder.bytes(L"target.bmp"));
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error().cause, core::CopyError::Cause::Source);
+    EXPECT_EQ(missing.error().file.code, ERROR_FILE_NOT_FOUND);
+
+    core::CopyStatus folderSource =
+        os::win32::copyFile(*os::win32::narrow(folder.wide(L"")), folder.bytes(L"target.bmp"));
+    ASSERT_FALSE(folderSource.ok());
+    EXPECT_EQ(folderSource.error().cause, core::CopyError::Cause::Source);
+    EXPECT_EQ(folderSource.error().file.kind, core::Kind::Folder);
+
+    core::CopyStatus missingFolder =
+        os::win32::copyFile(folder.bytes(L"sunset.bmp"), folder.bytes(L"none\\target.bmp"));
+    ASSERT_FALSE(missingFolder.ok());
+    EXPECT_EQ(missingFolder.error().cause, core::CopyError::Cause::Target);
+    EXPECT_EQ(missingFolder.error().file.problem, core::Problem::MissingFolder);
+    EXPECT_EQ(get(folder.wide(L"target.bmp")), every);
+}
+
+TEST(CreateIfMissing, CreatesAnEmptyFileAndChangesNoExistingOne)
+{
+    Folder folder;
+    put(folder.wide(L"kept.ini"), "line\r\n");
+    std::filesystem::create_directory(folder.wide(L"folder.ini"));
+
+    ASSERT_TRUE(os::win32::createIfMissing(folder.bytes(L"new.ini")));
+    EXPECT_EQ(get(folder.wide(L"new.ini")), "");
+    ASSERT_TRUE(os::win32::createIfMissing(folder.bytes(L"kept.ini")));
+    EXPECT_EQ(get(folder.wide(L"kept.ini")), "line\r\n");
+
+    core::FileStatus intoFolder = os::win32::createIfMissing(folder.bytes(L"folder.ini"));
+    ASSERT_FALSE(intoFolder.ok());
+    EXPECT_EQ(intoFolder.error().kind, core::Kind::Folder);
+    core::FileStatus missingFolder = os::win32::createIfMissing(folder.bytes(L"none\\a.ini"));
+    ASSERT_FALSE(missingFolder.ok());
+    EXPECT_EQ(missingFolder.error().problem, core::Problem::MissingFolder);
+}
+
+// Values are bytes in the ANSI code page, which the tests pin to 1252.
+TEST(Text, HoldsWhatTheCodePageHoldsAndRefusesTheRest)
+{
+    ASSERT_EQ(GetACP(), 1252u) << "the tests expect LANG=C or an English locale";
+    EXPECT_EQ(os::win32::narrow(L"M\u00fcnchen.bmp"), core::Bytes("M\xfc"
+                                                                  "nchen.bmp"));
+    EXPECT_EQ(os::win32::widen("M\xfc"
+                               "nchen \x80.bmp"),
+              L"M\u00fcnchen \u20ac.bmp");
+    // A best fit would name another file: "O" for an omega, "a" for an a with a ring on top
+    // of another mark.
+    EXPECT_EQ(os::win32::narrow(L"\u03a9mega.bmp"), std::nullopt);
+    EXPECT_EQ(os::win32::narrow(L"\u0101.bmp"), std::nullopt);
+    for (int byte = 1; byte < 256; ++byte) {
+        const core::Bytes one(1, static_cast<char>(byte));
+        EXPECT_EQ(os::win32::narrow(os::win32::widen(one)), one) << "byte " << byte;
+    }
+}
+
+} // namespace
