@@ -8,6 +8,7 @@
 #include "gui/qt/twips.h"
 #include "ui_form1.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
@@ -42,6 +43,15 @@ public:
     }
 };
 
+// A plain top-level widget is a "filler" to a screen reader; the settings window is a window
+// of its own, announced by its title.
+QAccessibleInterface* settingsWindowAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1String(Form1::staticMetaObject.className()) && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    return nullptr;
+}
+
 } // namespace
 
 Form1::Form1(Dialogs& dialogs, QWidget* parent) : QWidget(parent), dialogs_(dialogs)
@@ -69,6 +79,7 @@ void Form1::buildControls()
 {
     look::loadFonts();
     look::useProgramIcon();
+    QAccessible::installFactory(settingsWindowAccessible);
     controls = std::make_unique<::Ui::Form1>();
     {
         // A line edit lays its empty text out in the application's font before it takes its
@@ -84,7 +95,8 @@ void Form1::buildControls()
     }
     setWindowIcon(look::programIcon());
     setFixedSize(size());
-    move(twips(1656), twips(1272)); // uic sets only the size of a top-level window
+    // uic sets only the size of a top-level window.
+    move(twips(look::settingsWindowDrawnAt.x()), twips(look::settingsWindowDrawnAt.y()));
 
     // The drawn face of "..." is rarely installed. Asked for where it is missing, it costs a
     // search through every font of the machine before the first paint, and Liberation Sans is

@@ -3,7 +3,6 @@
 #include "core/texts.h"
 #include "gui/qt/look.h"
 #include "gui/qt/text.h"
-#include "gui/qt/twips.h"
 #include "ui_form2.h"
 
 namespace skyvane::gui::qt {
@@ -17,7 +16,7 @@ Form2::Form2(QWidget* parent) : QDialog(parent), controls(std::make_unique<::Ui:
     look::loadFonts(true);
     controls->setupUi(this);
     setFixedSize(size());
-    move(twips(2664), twips(2100));
+    look::placeBesideParent(this, {2664, 2100});
     controls->Label1->setText(toText(core::texts::authorCredit()));
     controls->Label4->setText(toText(core::texts::passingOnNotice()));
     controls->Label5->setText(toText(core::texts::commentsInvitation()));

@@ -1,11 +1,16 @@
 #include "gui/qt/look.h"
 
+#include "gui/qt/twips.h"
+
 #include <QApplication>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
+
+#include <algorithm>
 
 static void initResources()
 {
@@ -79,6 +84,29 @@ void loadFonts(bool withItalic)
         italic = true;
         add("Italic");
     }
+}
+
+void placeBesideParent(QWidget* dialog, QPoint drawnAt)
+{
+    const QPoint drawn(twips(drawnAt.x()), twips(drawnAt.y()));
+    QWidget* owner = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+    if (!owner || !owner->isVisible()) {
+        dialog->move(drawn);
+        return;
+    }
+    const QPoint offset =
+        drawn - QPoint(twips(settingsWindowDrawnAt.x()), twips(settingsWindowDrawnAt.y()));
+    QPoint at = owner->frameGeometry().topLeft() + offset;
+    // The dialog's frame is not known before it is shown; the owner's is the best guess.
+    const QSize frame = dialog->size() + (owner->frameGeometry().size() - owner->geometry().size());
+    if (const QScreen* screen = owner->screen()) {
+        const QRect room = screen->availableGeometry();
+        at.setX(std::clamp(at.x(), room.left(),
+                           std::max(room.left(), room.right() + 1 - frame.width())));
+        at.setY(std::clamp(at.y(), room.top(),
+                           std::max(room.top(), room.bottom() + 1 - frame.height())));
+    }
+    dialog->move(at);
 }
 
 void clickButtonsOnReturn(QWidget* window)

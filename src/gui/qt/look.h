@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPoint>
+
 class QEvent;
 class QIcon;
 class QWidget;
@@ -19,6 +21,15 @@ void useProgramIcon();
 // has; the hinting the windows were laid out with is the program's, whatever the user's. Only
 // About writes in Italic: the settings window, which is to paint at once, does not wait for it.
 void loadFonts(bool withItalic = false);
+
+// Where the settings window is drawn on the screen, in twips.
+inline constexpr QPoint settingsWindowDrawnAt{1656, 1272};
+
+// Moves a dialog drawn at drawnAt (twips on the screen) to the same offset from its parent, the
+// settings window, as drawn: where the settings window is at its drawn place, the dialog is at
+// its own, and wherever the settings window was moved, the dialog follows, on the settings
+// window's screen and inside it. Without a parent, the drawn place.
+void placeBesideParent(QWidget* dialog, QPoint drawnAt);
 
 // Return and the keypad's Enter click a focused button of window, as Space does.
 void clickButtonsOnReturn(QWidget* window);
