@@ -92,6 +92,19 @@ private_kib() { awk '/^Private_(Clean|Dirty):/ {n += $2} END {print n + 0}' "/pr
 # The target's identity and change time: a new value each time an update replaced or rewrote
 # it (Windows' copy keeps the panorama's write time, so that alone would not show it).
 target_state() { stat -c '%i %z' "$1" 2>/dev/null || echo none; }
+# by_mapping COPY BARE: where the copy's resident memory goes beyond the bare program's, by
+# the file mapped (a library, Windows or Linux, that one loads and the other does not) or
+# anonymous memory; the largest differences in KiB.
+rss_by_mapping() {
+    awk '/^[0-9a-f]+-[0-9a-f]+ / {name = ($6 == "" ? "[anonymous]" : $6)}
+         /^Rss:/ {r[name] += $2} END {for (n in r) print n, r[n]}' "/proc/$1/smaps" 2>/dev/null
+}
+by_mapping() {
+    echo "(where the last round's copy holds more than the bare program, KiB: copy, bare, mapping)"
+    awk 'NR == FNR {bare[$1] = $2; next} {d = $2 - bare[$1]; if (d >= 64) print d, $2, bare[$1] + 0, $1}' \
+        <(rss_by_mapping "$2") <(rss_by_mapping "$1") | sort -rn | head -n 12 |
+        awk '{sub(".*/", "", $4); printf "  %+8d %8d %8d  %s\n", $1, $2, $3, $4}'
+}
 median() { sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
 median_min() { sort -n | awk '{a[NR] = $1} END {printf "%.3f (%.3f)", a[int((NR + 1) / 2)], a[1]}'; }
 load() { awk '{printf "load average %s %s %s", $1, $2, $3}' /proc/loadavg; }
@@ -220,6 +233,7 @@ for round in $(seq "$rounds"); do
     printf '%-6s %12s %12s %14s %14s %8s %14s %14s %8s\n' "$round" "$copy_rss0" "$bare_rss0" \
         "$copy_rss1" "$bare_rss1" "$ratio" "$copy_private" "$bare_private" "$updates"
     echo "$copy_rss0 $bare_rss0 $copy_rss1 $bare_rss1 $ratio $copy_private $bare_private $updates" >>"$results"
+    ((round < rounds)) || by_mapping "$copy_pid" "$bare_pid"
     cmp -s "$target" "$pictures/dawn.bmp" || cmp -s "$target" "$pictures/noon.bmp" ||
         cmp -s "$target" "$pictures/dusk.bmp" || echo "(round $round: the target is no panorama)"
     kill_now "$copy_pid"
