@@ -261,8 +261,11 @@ bool Form1::readSettings()
 
 bool Form1::saveSettings()
 {
-    const Result<void, settings::Error> written =
-        settings::write(system, settingsPath(), {Sigpath, Text3, List1});
+    // The list is lent to the write rather than copied: with a long list the copy alone would
+    // cost more than the rest of Save and Exit.
+    settings::Values values{Sigpath, Text3, std::move(List1)};
+    const Result<void, settings::Error> written = settings::write(system, settingsPath(), values);
+    List1 = std::move(values.panoramas);
     if (written)
         return true;
     tell(texts::settingsFailed("save", written.error()), MessageStyle::OkOnly,

@@ -8,10 +8,11 @@
 #include "gui/qt/twips.h"
 #include "ui_form1.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
-#include <QSignalBlocker>
+#include <QScopedValueRollback>
 #include <QValidator>
 
 #include <limits>
@@ -41,13 +42,13 @@ public:
     }
 };
 
-QStringList textsOf(const core::Entries& entries)
+// A plain top-level widget is a "filler" to a screen reader; the settings window is a window
+// of its own, announced by its title.
+QAccessibleInterface* settingsWindowAccessible(const QString& className, QObject* object)
 {
-    QStringList texts;
-    texts.reserve(static_cast<qsizetype>(entries.size()));
-    for (const core::Bytes& entry : entries)
-        texts.append(toText(entry));
-    return texts;
+    if (className == QLatin1String(Form1::staticMetaObject.className()) && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    return nullptr;
 }
 
 } // namespace
@@ -77,11 +78,13 @@ void Form1::buildControls()
 {
     look::loadFonts();
     look::useProgramIcon();
+    QAccessible::installFactory(settingsWindowAccessible);
     controls = std::make_unique<::Ui::Form1>();
     controls->setupUi(this);
     setWindowIcon(look::programIcon());
     setFixedSize(size());
-    move(twips(1656), twips(1272)); // uic sets only the size of a top-level window
+    // uic sets only the size of a top-level window.
+    move(twips(look::settingsWindowDrawnAt.x()), twips(look::settingsWindowDrawnAt.y()));
 
     // The drawn face of "..." is rarely installed; the families are looked up once, here.
     QFont pickerFont = controls->Command1->font();
@@ -90,8 +93,13 @@ void Form1::buildControls()
     pickerFont.setPointSizeF(7.8);
     controls->Command1->setFont(pickerFont);
 
+    controls->List1->setModel(&entries_);
     controls->List1->setItemDelegate(new LongTextDelegate(controls->List1));
     controls->List1->setUniformItemSizes(true); // 100,000 entries must not be measured one by one
+    // Even of the same size, every row is placed once; a long list is placed in batches between
+    // paints, so that the window is drawn at once and its scroll bar grows while it is shown.
+    controls->List1->setLayoutMode(QListView::Batched);
+    controls->List1->setBatchSize(1000);
     for (QLineEdit* edit : {controls->Text1, controls->Text3}) {
         edit->setValidator(new SingleLine(edit));
         // A line of the settings file may be longer than a text box takes by default; what was
@@ -104,7 +112,8 @@ void Form1::buildControls()
             [this](const QString& text) { rules_->text1Change(toBytes(text)); });
     connect(controls->Text3, &QLineEdit::textEdited, this,
             [this](const QString& text) { rules_->text3Change(toBytes(text)); });
-    connect(controls->List1, &QListWidget::itemSelectionChanged, this, &Form1::followListSelection);
+    connect(controls->List1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &Form1::followListSelection);
     connect(controls->Command1, &QPushButton::clicked, this, [this] { rules_->pickTarget(); });
     connect(controls->Command5, &QPushButton::clicked, this, [this] { rules_->addPanorama(); });
     connect(controls->Command4, &QPushButton::clicked, this, [this] { rules_->removePanorama(); });
@@ -152,44 +161,44 @@ void Form1::showEntries(const core::Entries& entries)
 {
     if (!controls)
         return;
-    const QSignalBlocker quiet(controls->List1);
-    controls->List1->clear();
-    controls->List1->addItems(textsOf(entries));
+    const QScopedValueRollback quiet(showingRules_, true);
+    entries_.reset(entries);
 }
 
-void Form1::insertEntry(std::size_t index, const core::Bytes& entry)
+void Form1::insertEntry(std::size_t index, const core::Bytes& /*entry*/)
 {
     if (!controls)
         return;
-    const QSignalBlocker quiet(controls->List1);
-    controls->List1->insertItem(static_cast<int>(index), toText(entry));
+    const QScopedValueRollback quiet(showingRules_, true);
+    entries_.inserted(index);
 }
 
 void Form1::removeEntry(std::size_t index)
 {
     if (!controls)
         return;
-    const QSignalBlocker quiet(controls->List1);
-    delete controls->List1->takeItem(static_cast<int>(index));
+    const QScopedValueRollback quiet(showingRules_, true);
+    entries_.removed(index);
 }
 
 void Form1::selectEntry(int index)
 {
     if (!controls)
         return;
-    const QSignalBlocker quiet(controls->List1);
-    if (index < 0) {
-        controls->List1->clearSelection();
-        controls->List1->setCurrentRow(-1);
-    } else {
-        controls->List1->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
-    }
+    const QScopedValueRollback quiet(showingRules_, true);
+    QItemSelectionModel* selection = controls->List1->selectionModel();
+    if (index < 0)
+        selection->clear();
+    else
+        selection->setCurrentIndex(entries_.index(index), QItemSelectionModel::ClearAndSelect);
 }
 
 void Form1::followListSelection()
 {
-    const QList<QListWidgetItem*> selected = controls->List1->selectedItems();
-    rules_->list1Select(selected.isEmpty() ? -1 : controls->List1->row(selected.constFirst()));
+    if (showingRules_)
+        return;
+    const QModelIndexList selected = controls->List1->selectionModel()->selectedRows();
+    rules_->list1Select(selected.isEmpty() ? -1 : selected.constFirst().row());
 }
 
 QWidget* Form1::ownerIfShown()

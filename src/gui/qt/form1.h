@@ -3,6 +3,7 @@
 #include "core/form1.h"
 #include "core/window.h"
 #include "gui/qt/dialogs.h"
+#include "gui/qt/entries_model.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -57,6 +58,9 @@ private:
     QWidget* ownerIfShown();
 
     std::unique_ptr<::Ui::Form1> controls;
+    EntriesModel entries_;
+    // Set while the list shows what the rules decided, which is no event for them.
+    bool showingRules_ = false;
     Dialogs& dialogs_;
     core::Form1* rules_ = nullptr;
     QTimer Timer1{this}; // a child, so that it can be found by its name

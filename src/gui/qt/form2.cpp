@@ -3,7 +3,6 @@
 #include "core/texts.h"
 #include "gui/qt/look.h"
 #include "gui/qt/text.h"
-#include "gui/qt/twips.h"
 #include "ui_form2.h"
 
 namespace skyvane::gui::qt {
@@ -14,10 +13,10 @@ Form2::Form2(QWidget* parent) : QDialog(parent), controls(std::make_unique<::Ui:
     // window it gets no taskbar entry of its own.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    look::loadFonts();
+    look::loadFonts(true);
     controls->setupUi(this);
     setFixedSize(size());
-    move(twips(2664), twips(2100));
+    look::placeBesideParent(this, {2664, 2100});
     controls->Label1->setText(toText(core::texts::authorCredit()));
     controls->Label4->setText(toText(core::texts::passingOnNotice()));
     controls->Label5->setText(toText(core::texts::commentsInvitation()));

@@ -3,7 +3,6 @@
 #include "core/texts.h"
 #include "gui/qt/look.h"
 #include "gui/qt/text.h"
-#include "gui/qt/twips.h"
 #include "ui_form3.h"
 
 namespace skyvane::gui::qt {
@@ -19,7 +18,7 @@ Form3::Form3(QWidget* parent) : QDialog(parent), controls(std::make_unique<::Ui:
     drawn_ = size();
     tabs_ = controls->SSTab1->geometry();
     thanks_ = controls->Command1->geometry();
-    move(twips(2076), twips(408));
+    look::placeBesideParent(this, {2076, 408});
     controls->Label1_9->setText(toText(core::texts::cacheFolderParagraph()));
     controls->Label2_5->setText(toText(core::texts::downloadParagraph()));
     controls->Label2_7->setText(toText(core::texts::authorEmailLine()));

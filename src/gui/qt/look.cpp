@@ -1,11 +1,16 @@
 #include "gui/qt/look.h"
 
+#include "gui/qt/twips.h"
+
 #include <QApplication>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
+
+#include <algorithm>
 
 static void initResources()
 {
@@ -53,24 +58,55 @@ void useProgramIcon()
     done = true;
 }
 
-void loadFonts()
+void loadFonts(bool withItalic)
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    initResources();
-    for (const char* face : {"Regular", "Bold", "Italic"})
+    static bool upright = false;
+    static bool italic = false;
+    const auto add = [](const char* face) {
         QFontDatabase::addApplicationFont(
             QStringLiteral(":/fonts/LiberationSans-%1.ttf").arg(QLatin1String(face)));
-    // The windows are laid out for one hinting: the slight, vertical-only hinting that Debian's
-    // fontconfig chooses. Full hinting, fontconfig's own default and one line in a user's
-    // fonts.conf away, makes the glyphs wider, and the last words of a label fall off its
-    // drawn box. The program's choice wins over the user's (and over Xft.hintstyle), for
-    // every window, message and dialog it draws.
-    QFont font = QApplication::font();
-    font.setHintingPreference(QFont::PreferVerticalHinting);
-    QApplication::setFont(font);
+    };
+    if (!upright) {
+        upright = true;
+        initResources();
+        for (const char* face : {"Regular", "Bold"})
+            add(face);
+        // The windows are laid out for one hinting: the slight, vertical-only hinting that
+        // Debian's fontconfig chooses. Full hinting, fontconfig's own default and one line in a
+        // user's fonts.conf away, makes the glyphs wider, and the last words of a label fall off
+        // its drawn box. The program's choice wins over the user's (and over Xft.hintstyle),
+        // for every window, message and dialog it draws.
+        QFont font = QApplication::font();
+        font.setHintingPreference(QFont::PreferVerticalHinting);
+        QApplication::setFont(font);
+    }
+    if (withItalic && !italic) {
+        italic = true;
+        add("Italic");
+    }
+}
+
+void placeBesideParent(QWidget* dialog, QPoint drawnAt)
+{
+    const QPoint drawn(twips(drawnAt.x()), twips(drawnAt.y()));
+    QWidget* owner = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+    if (!owner || !owner->isVisible()) {
+        dialog->move(drawn);
+        return;
+    }
+    const QPoint offset =
+        drawn - QPoint(twips(settingsWindowDrawnAt.x()), twips(settingsWindowDrawnAt.y()));
+    QPoint at = owner->frameGeometry().topLeft() + offset;
+    // The dialog's frame is not known before it is shown; the owner's is the best guess.
+    const QSize frame = dialog->size() + (owner->frameGeometry().size() - owner->geometry().size());
+    if (const QScreen* screen = owner->screen()) {
+        const QRect room = screen->availableGeometry();
+        at.setX(std::clamp(at.x(), room.left(),
+                           std::max(room.left(), room.right() + 1 - frame.width())));
+        at.setY(std::clamp(at.y(), room.top(),
+                           std::max(room.top(), room.bottom() + 1 - frame.height())));
+    }
+    dialog->move(at);
 }
 
 void clickButtonsOnReturn(QWidget* window)

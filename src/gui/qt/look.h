@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPoint>
+
 class QEvent;
 class QIcon;
 class QWidget;
@@ -16,8 +18,18 @@ void useProgramIcon();
 
 // The windows are drawn for Arial's metrics. The program carries Liberation Sans, which has
 // them, and makes it known to Qt before the first window is built, whatever fonts the machine
-// has; the hinting the windows were laid out with is the program's, whatever the user's.
-void loadFonts();
+// has; the hinting the windows were laid out with is the program's, whatever the user's. Only
+// About writes in Italic: the settings window, which is to paint at once, does not wait for it.
+void loadFonts(bool withItalic = false);
+
+// Where the settings window is drawn on the screen, in twips.
+inline constexpr QPoint settingsWindowDrawnAt{1656, 1272};
+
+// Moves a dialog drawn at drawnAt (twips on the screen) to the same offset from its parent, the
+// settings window, as drawn: where the settings window is at its drawn place, the dialog is at
+// its own, and wherever the settings window was moved, the dialog follows, on the settings
+// window's screen and inside it. Without a parent, the drawn place.
+void placeBesideParent(QWidget* dialog, QPoint drawnAt);
 
 // Return and the keypad's Enter click a focused button of window, as Space does.
 void clickButtonsOnReturn(QWidget* window);

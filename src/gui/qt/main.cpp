@@ -7,6 +7,7 @@
 #include <QApplication>
 
 #include <csignal>
+#include <malloc.h>
 
 int main(int argc, char* argv[])
 {
@@ -14,6 +15,11 @@ int main(int argc, char* argv[])
     // Past a file size limit a write must fail and be reported like any other failure, not
     // kill the copy with its unsaved edits.
     std::signal(SIGXFSZ, SIG_IGN);
+    // The settings file is read into one buffer and written from another of the same size. With
+    // glibc's default, a buffer of a long list is a mapping of its own, given back when freed,
+    // and the next one faults in fresh pages; on the heap the save reuses what the read left.
+    // The background copy hands free memory back after each update all the same.
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
 
     const QByteArray sessionManager = gui::qt::XsmpClient::takeAddress();
     QApplication app(argc, argv);

@@ -35,8 +35,8 @@ TEST(QtWindow, TheSettingsCopyShowsWhatTheRulesLoaded)
     EXPECT_EQ(copy.text("Text1")->text(), "/aw/t.bmp");
     EXPECT_EQ(copy.text("Text3")->text(), "15");
     EXPECT_EQ(copy.listed(), (QStringList{"/p/a.bmp", "/p/b.bmp"}));
-    EXPECT_EQ(copy.list()->currentRow(), 0);
-    EXPECT_TRUE(copy.list()->item(0)->isSelected());
+    EXPECT_EQ(copy.list()->currentIndex().row(), 0);
+    EXPECT_TRUE(copy.list()->selectionModel()->isRowSelected(0));
     copy.rules->updateNow();
     ASSERT_EQ(copy.dialogs.messages.size(), 1);
     EXPECT_EQ(copy.dialogs.messages[0].owner, &copy.window) << "the message belongs to the window";
@@ -52,8 +52,8 @@ TEST(QtWindow, WhatTheUserDoesReachesTheRulesAndWhatTheyDecideIsShown)
     QTest::keyClicks(copy.text("Text3"), "25");
     EXPECT_EQ(copy.rules->text3Value(), "25");
 
-    QListWidget* list = copy.list();
-    const QRect second = list->visualItemRect(list->item(1));
+    QListView* list = copy.list();
+    const QRect second = list->visualRect(list->model()->index(1, 0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
     EXPECT_EQ(copy.rules->selectionIndex(), 1);
     // A click below the entries and a Ctrl+click on the selected one leave it selected.
@@ -61,15 +61,15 @@ TEST(QtWindow, WhatTheUserDoesReachesTheRulesAndWhatTheyDecideIsShown)
                       QPoint(5, list->viewport()->height() - 3));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, second.center());
     EXPECT_EQ(copy.rules->selectionIndex(), 1);
-    EXPECT_TRUE(list->item(1)->isSelected());
+    EXPECT_TRUE(list->selectionModel()->isRowSelected(1));
 
     copy.dialogs.openAnswers.push_back(QStringLiteral("/p/new.bmp"));
     copy.click("Command5");
     EXPECT_EQ(copy.listed(), (QStringList{"a", "b", "/p/new.bmp", "c"}));
-    EXPECT_TRUE(list->item(2)->isSelected());
+    EXPECT_TRUE(list->selectionModel()->isRowSelected(2));
     copy.click("Command4");
     EXPECT_EQ(copy.listed(), (QStringList{"a", "b", "c"}));
-    EXPECT_TRUE(list->item(2)->isSelected());
+    EXPECT_TRUE(list->selectionModel()->isRowSelected(2));
     EXPECT_EQ(copy.rules->selectionIndex(), 2);
 
     copy.dialogs.openAnswers.push_back(QStringLiteral("/picked/fall_day1.bmp"));

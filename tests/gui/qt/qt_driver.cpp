@@ -48,9 +48,9 @@ QLineEdit* QtDriver::text(const char* name) const
     return edit;
 }
 
-QListWidget* QtDriver::list() const
+QListView* QtDriver::list() const
 {
-    auto* list = window.findChild<QListWidget*>("List1");
+    auto* list = window.findChild<QListView*>("List1");
     EXPECT_NE(list, nullptr) << "no control List1";
     return list;
 }
@@ -58,8 +58,9 @@ QListWidget* QtDriver::list() const
 QStringList QtDriver::listed() const
 {
     QStringList out;
-    for (int i = 0; i < list()->count(); ++i)
-        out.append(list()->item(i)->text());
+    const QAbstractItemModel* model = list()->model();
+    for (int i = 0; i < model->rowCount(); ++i)
+        out.append(model->index(i, 0).data().toString());
     return out;
 }
 

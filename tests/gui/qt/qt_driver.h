@@ -6,7 +6,7 @@
 #include "memory_system.h"
 
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QTimer>
 
 #include <deque>
@@ -47,7 +47,7 @@ public:
     std::unique_ptr<core::Form1> rules;
 
     QLineEdit* text(const char* name) const;
-    QListWidget* list() const;
+    QListView* list() const;
     QStringList listed() const;
     const QTimer* timer() const { return window.findChild<const QTimer*>("Timer1"); }
     void click(const char* name) const;

@@ -120,3 +120,46 @@ wmessage() {
     shown=$(inspect controls "$title" | cut -d' ' -f8-)
     [[ $shown == *"$text"* ]] || fail "the message '$title' should say '$text'; it shows: $shown"
 }
+
+clipboard_holds() {
+    [[ $(LC_ALL=C.UTF-8 xclip -o -selection clipboard 2>/dev/null) == "$clipboard_text" ]]
+}
+
+# paste WINDOW TEXT: puts TEXT (UTF-8) on the clipboard and pastes it into the focused control
+# of WINDOW with Ctrl+V, as a user would who copied it from elsewhere; xdotool cannot type
+# what the X keymap lacks.
+paste() {
+    local w=$1 owner
+    printf '%s' "$2" | LC_ALL=C.UTF-8 xclip -selection clipboard -i -quiet >/dev/null 2>&1 &
+    owner=$!
+    started+=("$owner")
+    clipboard_text=$2
+    wait_for 5 "the clipboard holding the text" clipboard_holds
+    wkeys "$w" ctrl+v
+    # The clipboard's owner goes once Wine has what it asked for.
+    sleep 0.5
+    kill_now "$owner"
+}
+
+# click_control ID: a click in the middle of Form1's control ID.
+click_control() {
+    local line left top width height
+    line=$(control "$1")
+    read -r _ _ _ left top width height _ <<<"$line"
+    xdotool mousemove --window "$WINDOW" $((left + width / 2)) $((top + height / 2)) click 1
+}
+
+# text_of ID: the text Form1's control ID shows.
+text_of() {
+    control "$1" | cut -d' ' -f8-
+}
+
+# settings_file TARGET INTERVAL [PANORAMA...]: writes FOLDER's settings file with CR LF lines;
+# FOLDER is $app.
+settings_file() {
+    local line
+    : >"$app/skyvane.ini"
+    for line in "$@"; do
+        printf '%s\r\n' "$line" >>"$app/skyvane.ini"
+    done
+}
