@@ -148,8 +148,8 @@ faketime_works() {
     local before
     before=$(target_state "$probe/cache/fall_day1.bmp")
     run_exe "$probe" ./skyvane.exe
-    local pid=$LAUNCHED i
-    for i in $(seq 200); do
+    local pid=$LAUNCHED
+    for _ in $(seq 200); do
         if [[ $(target_state "$probe/cache/fall_day1.bmp") != "$before" ]]; then
             kill_now "$pid"
             return 0
