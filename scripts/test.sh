@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Skyvane with warnings as errors and runs every test, then
-# does the same in an AddressSanitizer + UndefinedBehaviorSanitizer build, and fuzzes the
-# settings reader and the interval conversion briefly.
+# does the same in an AddressSanitizer + UndefinedBehaviorSanitizer build and in the Windows
+# build (cross-built with mingw-w64, its tests under Wine), and fuzzes the settings reader and
+# the interval conversion briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -16,5 +17,9 @@ cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=abort_on_error=1:detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp \
     ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DSKYVANE_WERROR=ON
+cmake --build build-windows -j"$jobs"
+ctest --test-dir build-windows --output-on-failure -j"$jobs"
 
 bash scripts/fuzz.sh 20
