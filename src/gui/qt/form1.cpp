@@ -95,6 +95,7 @@ void Form1::buildControls()
     }
     setWindowIcon(look::programIcon());
     setFixedSize(size());
+    look::followMaximizedSize(this);
     // uic sets only the size of a top-level window.
     move(twips(look::settingsWindowDrawnAt.x()), twips(look::settingsWindowDrawnAt.y()));
 
