@@ -1,13 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Skyvane with warnings as errors and runs every test, then
 # does the same in an AddressSanitizer + UndefinedBehaviorSanitizer build, builds the core and
-# the Linux layer alone without Qt and runs their tests, and fuzzes the settings reader and the
-# interval conversion briefly.
-
-# The Windows program, cross-built, and its tests under Wine.
-# does the same in an AddressSanitizer + UndefinedBehaviorSanitizer build and in the Windows
-# build (cross-built with mingw-w64, its tests under Wine), and fuzzes the settings reader and
-# the interval conversion briefly.
+# the Linux layer alone without Qt and runs their tests, cross-builds the Windows program with
+# mingw-w64 and runs its tests under Wine, and fuzzes the settings reader and the interval
+# conversion briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
