@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Under a Wayland compositor (sway, headless): the two roles, the settings copy's hold on a
 # logout through GNOME's session manager (a stand-in), the save question through the
-# compositor's close (ignored while About is open), and that the question, the file dialog and About each name the settings
-# window as their parent (xdg_toplevel.set_parent, read from the client's protocol log).
+# compositor's close (ignored while About is open), and that the question, the file dialog and
+# About each name the settings window as their parent (xdg_toplevel.set_parent, read from the
+# client's protocol log).
 # sway runs only as a user that is not root; the copies connect to it as root.
 source "$(dirname "$0")/../lib/base.sh"
 : "${SKYVANE:?set SKYVANE to the built program}"
