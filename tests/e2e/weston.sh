@@ -28,26 +28,18 @@ maximize_keeps() {
     wait_for 5 "'$title' back at its drawn size $drawn" eval '[[ $(width_of "$settings" "$title") == "$drawn" ]]'
 }
 
-maximize_keeps 'Skyvane v1.0'
-
-# About, through its button's key.
-click_title_button "$settings" 'Skyvane v1.0' title
-weston_opens "$settings" 'About Inkvane' alt+b
-maximize_keeps 'About Inkvane'
-weston_keys alt+o
-wait_for 10 "About closed" eval '! weston_has_window "$settings" "About Inkvane"'
-
 # Minimize: a minimized window cannot be shown again on Wayland, so About closes, and the
-# settings window takes clicks and keys again. (A fresh About: the maximize click's release
-# fell on the grown window, and Qt's title bar would take the next click for that release.)
-click_title_button "$settings" 'Skyvane v1.0' title
-weston_opens "$settings" 'About Inkvane' alt+b
-sleep 0.5
+# settings window takes keys again.
+weston_opens "$settings" 'About Inkvane' alt+b # weston gives a new window the keyboard
 click_title_button "$settings" 'About Inkvane' minimize
 wait_for 10 "About closed by its minimize button" eval '! weston_has_window "$settings" "About Inkvane"'
 alive "$settings" || fail "minimize on About ended the settings copy"
+
+# Maximize on the settings window, then on About, opened again through its button's key.
+maximize_keeps 'Skyvane v1.0'
 click_title_button "$settings" 'Skyvane v1.0' title
 weston_opens "$settings" 'About Inkvane' alt+b
+maximize_keeps 'About Inkvane'
 weston_keys alt+o
 wait_for 10 "About closed" eval '! weston_has_window "$settings" "About Inkvane"'
 

@@ -13,13 +13,13 @@ start_weston() {
     start_x
     WESTON_RUNTIME=$work/weston
     mkdir -m 700 "$WESTON_RUNTIME"
-    # The output fills the X screen, whose top-left corner is the output's: a point of the
-    # output is the same point of the X screen.
+    # The output's top-left corner is the X screen's, so that a point of the output is the same
+    # point of the X screen; a strip below it is left for the pointer to leave weston's window.
     # No panel: its launcher would take a stray click, and the whole output is the desktop's.
     printf '[shell]\npanel-position=none\n' >"$work/weston.ini"
     XDG_RUNTIME_DIR=$WESTON_RUNTIME weston --config="$work/weston.ini" --debug \
         --backend=x11-backend.so --width=1280 \
-        --height=1024 --socket=wayland-0 --idle-time=0 >"$work/weston.log" 2>&1 &
+        --height=1000 --socket=wayland-0 --idle-time=0 >"$work/weston.log" 2>&1 &
     started+=($!)
     wait_for 10 "weston listening" test -S "$WESTON_RUNTIME/wayland-0"
     wait_for 10 "weston's window" eval 'xwininfo -root -tree | grep -q "\"Weston Compositor"'
@@ -70,7 +70,12 @@ click_title_button() {
     title) offset=$(((x1 - x0) / 2)) ;;
     *) fail "click_title_button: no button $3" ;;
     esac
-    xdotool mousemove --sync $((x1 - offset)) $((y0 + 14)) click 1
+    # From outside weston's window: weston follows the pointer from the moment it enters, and
+    # one that was already inside when weston started counts as being at 0,0.
+    xdotool mousemove --sync 640 1012
+    xdotool mousemove --sync $((x1 - offset)) $((y0 + 14))
+    sleep 0.1
+    xdotool click 1
 }
 
 # weston_keys KEYS...: keys to the window weston has focused (click a window first).
