@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
 #include <commdlg.h>
 
 namespace skyvane::gui::win32 {
@@ -49,6 +50,17 @@ enum Id {
     Label3,
     Label4,
 };
+
+// The Open dialog's library, loaded by the settings copy when it first opens one: the
+// background copy, which never does, keeps comdlg32 and what it pulls in (the shell) out of its
+// memory.
+template <typename Function> Function fromLibrary(const wchar_t* library, const char* name)
+{
+    HMODULE module = LoadLibraryW(library);
+    return module
+               ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)))
+               : nullptr;
+}
 
 std::wstring windowText(HWND control)
 {
@@ -264,6 +276,14 @@ void Form1Window::makeVisible()
     if (visible_)
         return;
     visible_ = true;
+    // The common controls (version 6, which the manifest asks for, and the tab control of
+    // Help) are loaded here, by the settings copy alone, for the same reason.
+    using InitFunction = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+    if (const auto init = fromLibrary<InitFunction>(L"comctl32.dll", "InitCommonControlsEx")) {
+        const INITCOMMONCONTROLSEX controls{sizeof controls,
+                                            ICC_STANDARD_CLASSES | ICC_TAB_CLASSES};
+        init(&controls);
+    }
     createControls();
     const UINT dpi = dpiOf(window_);
     layout_.apply(dpi);
@@ -377,7 +397,10 @@ core::Choice Form1Window::showOpen(core::FileDialog& dialog)
     open.lpstrTitle = title.c_str();
     // No OFN_FILEMUSTEXIST: the target may not exist yet.
     open.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_ENABLESIZING;
-    if (!GetOpenFileNameW(&open))
+    using GetOpenFileNameFunction = BOOL(WINAPI*)(OPENFILENAMEW*);
+    static const auto getOpenFileName =
+        fromLibrary<GetOpenFileNameFunction>(L"comdlg32.dll", "GetOpenFileNameW");
+    if (!getOpenFileName || !getOpenFileName(&open))
         return core::Choice::Cancelled;
     std::optional<core::Bytes> chosen = narrow(name.data());
     if (!chosen)

@@ -55,17 +55,35 @@ std::wstring userSid()
 std::wstring sha256Hex(const std::wstring& text)
 {
     std::uint8_t digest[32] = {};
+    // Loaded for the one hash a copy makes, and let go again: the background copy keeps the
+    // library of all of Windows' cryptography out of its memory for the rest of its life.
+    HMODULE library = LoadLibraryW(L"bcrypt.dll");
+    if (!library)
+        return {};
+    auto get = [&](const char* name) {
+        return reinterpret_cast<void*>(GetProcAddress(library, name));
+    };
+    const auto open = reinterpret_cast<decltype(&BCryptOpenAlgorithmProvider)>(
+        get("BCryptOpenAlgorithmProvider"));
+    const auto create = reinterpret_cast<decltype(&BCryptCreateHash)>(get("BCryptCreateHash"));
+    const auto data = reinterpret_cast<decltype(&BCryptHashData)>(get("BCryptHashData"));
+    const auto finish = reinterpret_cast<decltype(&BCryptFinishHash)>(get("BCryptFinishHash"));
+    const auto destroy = reinterpret_cast<decltype(&BCryptDestroyHash)>(get("BCryptDestroyHash"));
+    const auto close = reinterpret_cast<decltype(&BCryptCloseAlgorithmProvider)>(
+        get("BCryptCloseAlgorithmProvider"));
     BCRYPT_ALG_HANDLE algorithm = nullptr;
-    if (BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0) == 0) {
+    if (open && create && data && finish && destroy && close &&
+        open(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0) == 0) {
         BCRYPT_HASH_HANDLE hash = nullptr;
-        if (BCryptCreateHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0) == 0) {
-            BCryptHashData(hash, reinterpret_cast<PUCHAR>(const_cast<wchar_t*>(text.data())),
-                           static_cast<ULONG>(text.size() * sizeof(wchar_t)), 0);
-            BCryptFinishHash(hash, digest, sizeof digest, 0);
-            BCryptDestroyHash(hash);
+        if (create(algorithm, &hash, nullptr, 0, nullptr, 0, 0) == 0) {
+            data(hash, reinterpret_cast<PUCHAR>(const_cast<wchar_t*>(text.data())),
+                 static_cast<ULONG>(text.size() * sizeof(wchar_t)), 0);
+            finish(hash, digest, sizeof digest, 0);
+            destroy(hash);
         }
-        BCryptCloseAlgorithmProvider(algorithm, 0);
+        close(algorithm, 0);
     }
+    FreeLibrary(library);
     static constexpr wchar_t digits[] = L"0123456789abcdef";
     std::wstring hex;
     for (const std::uint8_t byte : digest) {
