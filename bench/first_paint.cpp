@@ -1,6 +1,7 @@
 // Starts a program and prints the milliseconds until a top-level window with the given title
-// is first painted (XDamage reports its first drawing), then kills it. Needs an X server
-// without a window manager, where top-level windows are children of the root window.
+// is first painted (XDamage reports its first drawing), then kills it, and prints the CPU
+// milliseconds (user and system) that the program had used by then. Needs an X server without
+// a window manager, where top-level windows are children of the root window.
 //   first_paint TITLE PROGRAM [ARGS...]
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <string>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,11 +68,14 @@ int main(int argc, char* argv[])
         if (titleOf(display, damage->drawable) != wanted)
             continue;
         const auto elapsed = std::chrono::steady_clock::now() - start;
-        std::printf("%.1f\n", std::chrono::duration<double, std::milli>(elapsed).count());
+        std::printf("%.1f", std::chrono::duration<double, std::milli>(elapsed).count());
         break;
     }
     kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
+    rusage usage{};
+    wait4(child, nullptr, 0, &usage);
+    const auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    std::printf(" %.1f\n", ms(usage.ru_utime) + ms(usage.ru_stime));
     XCloseDisplay(display);
     return 0;
 }

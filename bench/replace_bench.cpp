@@ -1,86 +1,232 @@
 // Replacing a target through the panorama update, beside `cp` over the target and beside `cp`
 // to a temporary name plus `mv` (the same atomic work), in each folder given (a tmpfs and a
-// disk folder, say). The page cache is written out before every run. Prints medians and
-// ratios; never fails on a figure.
+// disk folder, say). The page cache is written out before every run, and the three take turns
+// in each round, so that a busy moment of the machine falls on all of them alike.
+//
+// The update runs inside the program, as the background copy does it; `cp` and `mv` are
+// processes, whose start (loading cp's libraries, say) is no part of a copy. Each yardstick
+// is therefore timed from posix_spawn to waitpid, and the same tool's empty run (an empty file
+// copied, an empty file renamed), measured the same way in the same folder, is subtracted.
+// Each ratio is given as the median (min) of the rounds' own ratios.
 //   replace_bench FOLDER...
-#include "rotation/update.h"
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
+#include "os/posix/files.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
-#include <functional>
+#include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
 #include <vector>
 
+#include <sys/statfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
-double medianMs(int rounds, const std::function<void()>& run)
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start)
 {
-    std::vector<double> times;
-    for (int i = 0; i < rounds; ++i) {
-        ::sync();
-        QElapsedTimer timer;
-        timer.start();
-        run();
-        times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-bool makeFile(const QString& path, qint64 bytes)
+double median(std::vector<double> values)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double minimum(const std::vector<double>& values)
+{
+    return *std::min_element(values.begin(), values.end());
+}
+
+// Runs a program to its end and gives the milliseconds from its spawn to its exit.
+double runMs(std::vector<std::string> args)
+{
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    ::sync();
+    const Clock::time_point start = Clock::now();
+    pid_t child = 0;
+    if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+        std::fprintf(stderr, "cannot start %s\n", argv[0]);
+        std::exit(1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    const double ms = msSince(start);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s failed\n", argv[0]);
+        std::exit(1);
+    }
+    return ms;
+}
+
+bool makeFile(const std::string& path, long long bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
         return false;
-    QByteArray chunk(1024 * 1024, Qt::Uninitialized);
-    for (qsizetype i = 0; i < chunk.size(); ++i)
+    std::string chunk(1024 * 1024, '\0');
+    for (std::size_t i = 0; i < chunk.size(); ++i)
         chunk[i] = static_cast<char>(i * 131 + 7);
-    for (qint64 written = 0; written < bytes; written += chunk.size())
-        file.write(chunk.constData(), std::min<qint64>(chunk.size(), bytes - written));
-    return file.flush();
+    bool ok = true;
+    for (long long written = 0; ok && written < bytes;) {
+        const auto size = static_cast<std::size_t>(
+            std::min<long long>(static_cast<long long>(chunk.size()), bytes - written));
+        const ssize_t put = ::write(fd, chunk.data(), size);
+        ok = put > 0;
+        written += put;
+    }
+    return ::close(fd) == 0 && ok;
 }
 
-bool benchIn(const QString& base)
+// The file system's name, from its magic number: the replacement takes a different way on
+// each of them.
+std::string fileSystemOf(const std::string& folder)
 {
-    QTemporaryDir dir(base + "/skyvane-bench-XXXXXX");
-    if (!dir.isValid()) {
-        std::fprintf(stderr, "cannot make a work folder in %s\n", qPrintable(base));
+    struct statfs info {};
+    if (::statfs(folder.c_str(), &info) != 0)
+        return "?";
+    switch (static_cast<unsigned long>(info.f_type)) {
+    case 0x01021994UL:
+        return "tmpfs";
+    case 0xEF53UL:
+        return "ext4";
+    case 0x9123683EUL:
+        return "btrfs";
+    case 0x58465342UL:
+        return "xfs";
+    case 0x794C7630UL:
+        return "overlayfs";
+    default:
+        return "other";
+    }
+}
+
+// What the update is to reach on each file system.
+const char* goalOn(const std::string& fs)
+{
+    if (fs == "ext4")
+        return "goal: <= 0.90 x cp from 16 MiB up";
+    if (fs == "tmpfs")
+        return "goal: <= 1.00 x cp";
+    if (fs == "btrfs" || fs == "xfs")
+        return "goal: a clone, far below cp";
+    return "no goal set for this file system";
+}
+
+std::string loadNow()
+{
+    std::string load = "?";
+    if (FILE* file = std::fopen("/proc/loadavg", "r")) {
+        char line[128] = {};
+        if (std::fgets(line, sizeof line, file)) {
+            load = line;
+            while (!load.empty() && load.back() == '\n')
+                load.pop_back();
+        }
+        std::fclose(file);
+    }
+    return load;
+}
+
+struct Ratio {
+    double median;
+    double min;
+};
+
+Ratio ratios(const std::vector<double>& ours, const std::vector<double>& theirs)
+{
+    std::vector<double> each;
+    for (std::size_t i = 0; i < ours.size(); ++i)
+        each.push_back(theirs[i] > 0 ? ours[i] / theirs[i] : 0);
+    return {median(each), minimum(each)};
+}
+
+bool benchIn(const std::string& base)
+{
+    std::string dir = base + "/skyvane-bench-XXXXXX";
+    if (!::mkdtemp(dir.data())) {
+        std::fprintf(stderr, "cannot make a work folder in %s\n", base.c_str());
         return false;
     }
-    std::printf("in %s (medians)\n", qPrintable(base));
-    std::printf("%8s %11s %9s %13s %9s %11s\n", "size", "update ms", "cp ms", "cp + mv ms",
-                "vs cp", "vs cp + mv");
-    const QString target = dir.filePath("fall_day1.bmp");
-    const QString temporary = dir.filePath("fall_day1.bmp.tmp");
+    const std::string fs = fileSystemOf(dir);
+    std::printf("in %s (%s); load average at the start: %s\n", base.c_str(), fs.c_str(),
+                loadNow().c_str());
+    std::printf("%s; ratios as median (min) of the rounds\n", goalOn(fs));
+
+    const std::string target = dir + "/fall_day1.bmp";
+    const std::string temporary = dir + "/fall_day1.bmp.tmp";
+    const std::string empty = dir + "/empty.bmp";
+    const std::string emptyCopy = dir + "/empty-copy.bmp";
+    if (!makeFile(empty, 0)) {
+        std::fprintf(stderr, "cannot write the test files\n");
+        return false;
+    }
+    std::vector<double> cpStarts;
+    std::vector<double> mvStarts;
+    for (int i = 0; i < 15; ++i) {
+        cpStarts.push_back(runMs({"cp", empty, emptyCopy}));
+        mvStarts.push_back(runMs({"mv", emptyCopy, temporary}));
+        ::unlink(temporary.c_str());
+    }
+    const double cpStart = median(cpStarts);
+    const double mvStart = median(mvStarts);
+    std::printf("empty runs subtracted from the yardsticks (median of 15): cp %.2f ms, mv %.2f "
+                "ms\n",
+                cpStart, mvStart);
+    std::printf("%8s %7s %11s %9s %12s %18s %18s\n", "size", "rounds", "update ms", "cp ms",
+                "cp + mv ms", "vs cp", "vs cp + mv");
+
     for (const int mib : {1, 16, 128, 512}) {
-        const int rounds = mib >= 512 ? 3 : 7;
-        const QString source = dir.filePath(QString("panorama-%1.bmp").arg(mib));
-        if (!makeFile(source, qint64(mib) * 1024 * 1024) || !makeFile(target, 1024)) {
+        const int rounds = mib >= 512 ? 5 : 9;
+        const std::string source = dir + "/panorama-" + std::to_string(mib) + ".bmp";
+        if (!makeFile(source, static_cast<long long>(mib) * 1024 * 1024) ||
+            !makeFile(target, 1024)) {
             std::fprintf(stderr, "cannot write the test files\n");
             return false;
         }
-        const double update = medianMs(rounds, [&] {
-            if (const auto error = skyvane::rotation::replaceTarget(source, target))
-                std::fprintf(stderr, "update failed: %s: %d\n", qPrintable(error->file.path),
-                             error->file.code);
-        });
-        const double cp = medianMs(rounds, [&] { QProcess::execute("cp", {source, target}); });
-        const double cpMv = medianMs(rounds, [&] {
-            QProcess::execute("cp", {source, temporary});
-            QProcess::execute("mv", {temporary, target});
-        });
-        std::printf("%4d MiB %11.2f %9.2f %13.2f %9.2f %11.2f\n", mib, update, cp, cpMv,
-                    update / cp, update / cpMv);
-        QFile::remove(source);
+        std::vector<double> update;
+        std::vector<double> cp;
+        std::vector<double> cpMv;
+        for (int round = 0; round < rounds; ++round) {
+            ::sync();
+            const Clock::time_point start = Clock::now();
+            const skyvane::core::CopyStatus copied = skyvane::os::posix::copyOver(source, target);
+            update.push_back(msSince(start));
+            if (!copied) {
+                std::fprintf(stderr, "update failed: %s: %s\n", copied.error().file.path.c_str(),
+                             copied.error().file.reason.c_str());
+                return false;
+            }
+            cp.push_back(runMs({"cp", source, target}) - cpStart);
+            cpMv.push_back(runMs({"cp", source, temporary}) - cpStart +
+                           runMs({"mv", temporary, target}) - mvStart);
+        }
+        const Ratio vsCp = ratios(update, cp);
+        const Ratio vsCpMv = ratios(update, cpMv);
+        char cpText[32];
+        char cpMvText[32];
+        std::snprintf(cpText, sizeof cpText, "%.2f (%.2f)", vsCp.median, vsCp.min);
+        std::snprintf(cpMvText, sizeof cpMvText, "%.2f (%.2f)", vsCpMv.median, vsCpMv.min);
+        std::printf("%4d MiB %7d %11.2f %9.2f %12.2f %18s %18s\n", mib, rounds, median(update),
+                    median(cp), median(cpMv), cpText, cpMvText);
+        std::fflush(stdout);
+        ::unlink(source.c_str());
     }
+    ::unlink(target.c_str());
+    ::unlink(empty.c_str());
+    ::rmdir(dir.c_str());
+    std::printf("load average at the end: %s\n", loadNow().c_str());
     return true;
 }
 
@@ -88,13 +234,10 @@ bool benchIn(const QString& base)
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
-    QStringList folders;
-    for (int i = 1; i < argc; ++i)
-        folders.append(QString::fromLocal8Bit(argv[i]));
-    if (folders.isEmpty())
-        folders.append(QDir::tempPath());
-    for (const QString& folder : folders) {
+    std::vector<std::string> folders(argv + 1, argv + argc);
+    if (folders.empty())
+        folders.emplace_back("/tmp");
+    for (const std::string& folder : folders) {
         if (!benchIn(folder))
             return 1;
         std::printf("\n");

@@ -16,6 +16,8 @@ packages=(
     # a real desktop: window managers, the GTK platform theme, session managers, screen readers
     openbox wmctrl qt6-gtk-platformtheme libsm-dev x11-session-utils
     at-spi2-core python3-pyatspi
+    # a stand-in for GNOME's session manager on a test's own bus
+    python3-dbus python3-gi
     # Wayland: headless compositors, Qt's Wayland platform, keys and the window tree
     sway weston qt6-wayland wtype jq
     # files as users have them: ACLs and extended attributes

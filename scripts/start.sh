@@ -8,11 +8,9 @@ cmake -S . -B build
 cmake --build build -j"$(nproc)" --target skyvane
 
 program=$(realpath build/skyvane)
-running=false
-for exe in /proc/[0-9]*/exe; do
-    [[ $(readlink "$exe" 2>/dev/null) == "$program" ]] && running=true && break
-done
-if ! $running; then
+# A copy of an earlier build still counts: it holds the build folder's registry lock, whatever
+# its /proc/PID/exe says after the rebuild.
+if [[ -z $(sh packaging/skyvane-copies build) ]]; then
     setsid -f "$program" >/dev/null 2>&1 </dev/null
     sleep 1 # let it register as the background copy before the settings copy asks
 fi

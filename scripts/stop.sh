@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Ends the copies of Skyvane that run from this clone's build folder (the hidden one that
-# scripts/start.sh starts, and any settings window), and no other copy.
+# scripts/start.sh starts, and any settings window), and no other copy; a copy of an earlier
+# build is found too, by the registry lock it holds (see packaging/skyvane-copies).
 set -euo pipefail
-program=$(realpath "$(dirname "$0")/../build/skyvane")
-for process in /proc/[0-9]*; do
-    [[ $(readlink "$process/exe" 2>/dev/null) == "$program" ]] && kill "${process#/proc/}" 2>/dev/null || true
+cd "$(dirname "$0")/.."
+[[ -d build ]] || exit 0
+for pid in $(sh packaging/skyvane-copies build); do
+    kill "$pid" 2>/dev/null || true
 done

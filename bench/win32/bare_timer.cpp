@@ -1,11 +1,10 @@
-// The yardstick for the Windows background copy: a bare Win32 program with one hidden
-// top-level window and one timer that does nothing, at the tick of the build it is compared
-// with.
-#include <windows.h>
+// The yardstick for the Windows background copy: what any program with one hidden top-level
+// window and one timer costs under the same Windows (or Wine). It does nothing when the timer
+// fires, so the copy's figures above it are what Skyvane itself holds.
+//   bare_timer.exe [TICK-MILLISECONDS]   (one minute unless told)
+#include <cwchar>
 
-#ifndef BARE_TICK_MS
-#define BARE_TICK_MS 60000
-#endif
+#include <windows.h>
 
 namespace {
 
@@ -18,18 +17,31 @@ LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 
 } // namespace
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR arguments, int)
 {
+    // A clock-speeding test build ticks faster; the yardstick is then woken as often.
+    UINT tick = 60000;
+    if (arguments && *arguments) {
+        const unsigned long asked = std::wcstoul(arguments, nullptr, 10);
+        if (asked > 0)
+            tick = static_cast<UINT>(asked);
+    }
     WNDCLASSW windowClass{};
     windowClass.lpfnWndProc = procedure;
     windowClass.hInstance = instance;
     windowClass.lpszClassName = L"BareTimer";
     RegisterClassW(&windowClass);
-    HWND hidden = CreateWindowExW(0, L"BareTimer", L"Bare timer", WS_OVERLAPPEDWINDOW, 0, 0, 100,
-                                  100, nullptr, nullptr, instance, nullptr);
-    SetTimer(hidden, 1, BARE_TICK_MS, nullptr);
-    MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0)
-        DispatchMessageW(&msg);
+    // Top-level rather than message-only, as the background copy's window is: only a top-level
+    // window hears of the end of the session.
+    HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"Bare timer", WS_OVERLAPPED, 0, 0,
+                                  100, 100, nullptr, nullptr, instance, nullptr);
+    if (!window)
+        return 1;
+    SetTimer(window, 1, tick, nullptr);
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
     return 0;
 }

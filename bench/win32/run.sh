@@ -1,87 +1,267 @@
 #!/usr/bin/env bash
-# The Windows background copy beside a bare Win32 program with one SetTimer, under the same
-# Wine: resident and private memory at 5 s and after 100 minutes of 4 MiB updates, and the size
-# of the stripped skyvane.exe. Minutes are the 0.6 s ticks of the test build whose only
-# difference is the tick, so 100 of them take a minute; three pairs run side by side and the
-# medians are printed. Measures and prints; never fails on a figure.
-#   bash bench/win32/run.sh [BUILD-FOLDER]     (default: build-windows-bench, made if missing)
+# What the Windows program costs, measured under Wine: the background copy's resident memory
+# beside a bare Win32 program with one hidden window and one timer, and the size of skyvane.exe
+# as it would ship. Measures and prints; never fails on a figure. About four minutes.
+#   bash bench/win32/run.sh BUILD-WINDOWS-FOLDER   (configured with -DSKYVANE_BENCH=ON)
+#   ROUNDS=N           rounds of the memory figure (3)
+#   SKYVANE_WINE_CLOCK=faketime|fast-tick   skips the check of which one works
+#
+# Memory under Wine: each Windows process is one Linux process (Wine's loader, wine64, running
+# the .exe in its own address space), so its working set is that process's resident set,
+# VmRSS in /proc/PID/status. It counts Wine's own libraries (ntdll, user32, the X11 driver) as
+# Windows' system DLLs would count in a working set, and both programs load the same ones, so
+# the ratio compares what each program adds. The private part (the pages no other process
+# shares) is printed beside it. Wine's DLLs are larger than Windows' and are shared differently,
+# so the figures are Wine's, not a real Windows'; the ratio is what carries over.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${1:-$root/build-windows-bench}
-if [[ ! -f $build/CMakeCache.txt ]]; then
-    cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
-        -DCMAKE_BUILD_TYPE=Release -DSKYVANE_BENCH=ON -DSKYVANE_BUILD_TESTS=OFF >/dev/null
-fi
-cmake --build "$build" -j"$(nproc)" --target skyvane skyvane_fast_tick win32_bare_timer >/dev/null
-build=$(cd "$build" && pwd)
+build=$(cd "${1:?usage: bash bench/win32/run.sh BUILD-WINDOWS-FOLDER}" && pwd)
+exe=$build/src/gui/win32/skyvane.exe
+fast_tick=$build/src/gui/win32/skyvane_fast_tick.exe
+bare=$build/bench/win32/bare_timer.exe
+[[ -f $exe ]] || { echo "no $exe: build the Windows program first" >&2; exit 1; }
+[[ -f $bare ]] || { echo "no $bare: configure with -DSKYVANE_BENCH=ON and build" >&2; exit 1; }
+rounds=${ROUNDS:-3}
 
-export SKYVANE=$build/src/gui/win32/skyvane.exe
+export SKYVANE=$exe
 source "$root/tests/lib/x11.sh"
 source "$root/tests/lib/wine.sh"
+FAKETIME_LIB=${FAKETIME_LIB:-/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1}
+
+# The prefix is this run's own fresh folder, so the Wine processes whose environment names it
+# are the ones this run started: the two programs, the wineserver and Wine's service processes.
+# Only Wine's own programs are looked at.
 prefix=$work/prefix
-trap 'WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true; cleanup' EXIT
+prefix_pids() {
+    local pid
+    for pid in $(pgrep -x 'wine64|wineserver64|wineserver' 2>/dev/null) $(pgrep -f '\.exe' 2>/dev/null); do
+        [[ $(readlink "/proc/$pid/exe" 2>/dev/null) == /usr/lib/wine/* ]] || continue
+        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$prefix" &&
+            echo "$pid"
+    done | sort -u
+    return 0
+}
+# Ends them by PID: the Windows processes first, then the wineserver, so that none restarts
+# another; waits until they are gone.
+wine_stop() {
+    local pid pids servers=() others=()
+    pids=$(prefix_pids)
+    for pid in $pids; do
+        if [[ $(readlink "/proc/$pid/exe" 2>/dev/null) == */wineserver* ]]; then
+            servers+=("$pid")
+        else
+            others+=("$pid")
+        fi
+    done
+    for pid in "${others[@]}" "${servers[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
+    for pid in $pids; do
+        for _ in $(seq 50); do alive "$pid" || break; sleep 0.1; done
+    done
+}
+trap 'wine_stop; cleanup' EXIT
+
+# The clock: "faketime" runs every Wine process, the wineserver included (it keeps the
+# timers), with libfaketime at 100 times the real speed; "fast-tick" runs the test build whose
+# tick is 0.6 s instead of a minute, and the bare program with the same tick. Either way a
+# minute of the program's clock lasts 0.6 s.
+clock_env=()
+set_clock() {
+    clock=$1 clock_env=()
+    [[ $clock == faketime ]] && clock_env=(LD_PRELOAD="$FAKETIME_LIB" FAKETIME="+0 x100" NO_FAKE_STAT=1)
+    return 0
+}
+# Starts the prefix's wineserver and service processes with the clock's environment.
+server_up() {
+    (env "${clock_env[@]}" bash -c 'source "$1"; wine_up "$2"' _ "$root/tests/lib/wine.sh" "$prefix")
+}
+
+# run_exe FOLDER PROGRAM [ARGUMENTS...]: starts FOLDER/PROGRAM under Wine. The exec chain
+# (env, the wine script, wine64) keeps one PID, which is the Windows process: LAUNCHED.
+run_exe() {
+    local folder=$1
+    shift
+    (cd "$folder" && exec env WINEPREFIX="$prefix" "${clock_env[@]}" wine "$@") \
+        </dev/null >/dev/null 2>&1 &
+    LAUNCHED=$!
+    started+=("$LAUNCHED")
+}
+
+winpath() { local path=${1//\//\\}; echo "Z:$path"; }
+rss_kib() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status" 2>/dev/null || echo 0; }
+private_kib() { awk '/^Private_(Clean|Dirty):/ {n += $2} END {print n + 0}' "/proc/$1/smaps_rollup" 2>/dev/null || echo 0; }
+# The target's identity and change time: a new value each time an update replaced or rewrote
+# it (Windows' copy keeps the panorama's write time, so that alone would not show it).
+target_state() { stat -c '%i %z' "$1" 2>/dev/null || echo none; }
+# by_mapping COPY BARE: where the copy's resident memory goes beyond the bare program's, by
+# the file mapped (a library, Windows or Linux, that one loads and the other does not) or
+# anonymous memory; the largest differences in KiB.
+rss_by_mapping() {
+    awk '/^[0-9a-f]+-[0-9a-f]+ / {name = ($6 == "" ? "[anonymous]" : $6)}
+         /^Rss:/ {r[name] += $2} END {for (n in r) print n, r[n]}' "/proc/$1/smaps" 2>/dev/null
+}
+by_mapping() {
+    echo "(where the last round's copy holds more than the bare program, KiB: copy, bare, mapping)"
+    awk 'NR == FNR {bare[$1] = $2; next} {d = $2 - bare[$1]; if (d >= 64) print d, $2, bare[$1] + 0, $1}' \
+        <(rss_by_mapping "$2") <(rss_by_mapping "$1") | sort -rn | head -n 12 |
+        awk '{sub(".*/", "", $4); printf "  %+8d %8d %8d  %s\n", $1, $2, $3, $4}'
+}
+median() { sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
+median_min() { sort -n | awk '{a[NR] = $1} END {printf "%.3f (%.3f)", a[int((NR + 1) / 2)], a[1]}'; }
+load() { awk '{printf "load average %s %s %s", $1, $2, $3}' /proc/loadavg; }
+
+# copy_folder NAME PROGRAM [INTERVAL]: a fresh folder with PROGRAM as skyvane.exe and, with an
+# INTERVAL, settings of three 4 MiB panoramas and a target in a folder of its own, the old
+# backdrop already there. Prints the folder; the target is FOLDER/cache/fall_day1.bmp.
+pictures=$work/pictures
+copy_folder() {
+    local folder=$work/$1
+    mkdir -p "$folder/cache"
+    cp "$2" "$folder/"
+    if [[ -n ${3:-} ]]; then
+        head -c 4194304 /dev/urandom >"$folder/cache/fall_day1.bmp"
+        printf '%s\r\n%s\r\n%s\r\n%s\r\n%s\r\n' "$(winpath "$folder/cache/fall_day1.bmp")" "$3" \
+            "$(winpath "$pictures/dawn.bmp")" "$(winpath "$pictures/noon.bmp")" \
+            "$(winpath "$pictures/dusk.bmp")" >"$folder/skyvane.ini"
+    fi
+    echo "$folder"
+}
+
+echo "== machine"
+echo "$(nproc) cores, $(free -h | awk '/^Mem:/{print $2}') memory, $(wine --version 2>/dev/null)"
+echo "$(load) at the start"
+echo
+
 wine_make_template "$build/wine/prefix"
 cp -a "$build/wine/prefix" "$prefix"
 start_x
-wine_up "$prefix"
+mkdir -p "$pictures"
+for name in dawn noon dusk; do head -c 4194304 /dev/urandom >"$pictures/$name.bmp"; done
 
-median() { sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", (b > 0 ? a / b : 0)}'; }
-# kib PID FIELD: a field of /proc/PID/status in KiB (VmRSS: resident; RssAnon: private).
-kib() { awk -v f="$2:" '$1 == f {print $2}' "/proc/$1/status"; }
-
-winpath() { local p=${1//\//\\}; echo "Z:$p"; }
-mkdir -p "$work/pictures"
-head -c $((4 * 1024 * 1024)) /dev/urandom >"$work/pictures/panorama.bmp"
-skies=() bares=()
-for run in 1 2 3; do
-    folder=$work/sky$run
-    mkdir -p "$folder/cache"
-    cp "$build/src/gui/win32/skyvane_fast_tick.exe" "$folder/skyvane.exe"
-    printf '%s\r\n1\r\n%s\r\n' "$(winpath "$folder/cache/fall_day1.bmp")" \
-        "$(winpath "$work/pictures/panorama.bmp")" >"$folder/skyvane.ini"
-    (cd "$folder" && exec wine ./skyvane.exe) </dev/null >/dev/null 2>&1 &
-    skies+=($!)
-    started+=($!)
-    (exec wine "$build/bench/win32/win32_bare_timer.exe") </dev/null >/dev/null 2>&1 &
-    bares+=($!)
-    started+=($!)
-done
-sleep 5
-declare -A at5
-for i in 0 1 2; do
-    at5[sky.rss.$i]=$(kib "${skies[$i]}" VmRSS) at5[sky.private.$i]=$(kib "${skies[$i]}" RssAnon)
-    at5[bare.rss.$i]=$(kib "${bares[$i]}" VmRSS) at5[bare.private.$i]=$(kib "${bares[$i]}" RssAnon)
-done
-# 100 ticks of 0.6 s from the start, one update each.
-sleep 56
-updated=0
-for run in 1 2 3; do
-    cmp -s "$work/sky$run/cache/fall_day1.bmp" "$work/pictures/panorama.bmp" && updated=$((updated + 1))
-done
-pick() { # WHO FIELD WHEN
-    local i
-    for i in 0 1 2; do
-        if [[ $3 == 5 ]]; then
-            echo "${at5[$1.$2.$i]}"
-        else
-            local pids=("${skies[@]}")
-            [[ $1 == bare ]] && pids=("${bares[@]}")
-            kib "${pids[$i]}" "$([[ $2 == rss ]] && echo VmRSS || echo RssAnon)"
+# Which clock reaches Wine's timers: a copy with an interval of one minute under libfaketime
+# must have updated its target within 20 s (over 30 of its minutes).
+faketime_works() {
+    [[ -f $FAKETIME_LIB ]] || return 1
+    set_clock faketime
+    server_up
+    local probe
+    probe=$(copy_folder probe "$exe" 1)
+    local before
+    before=$(target_state "$probe/cache/fall_day1.bmp")
+    run_exe "$probe" ./skyvane.exe
+    local pid=$LAUNCHED
+    for _ in $(seq 200); do
+        if [[ $(target_state "$probe/cache/fall_day1.bmp") != "$before" ]]; then
+            kill_now "$pid"
+            return 0
         fi
-    done | median
-}
-echo "== Windows background copy under $(wine --version 2>/dev/null), median of 3 (KiB)"
-printf '%-34s %10s %10s %8s\n' "" skyvane.exe "bare timer" ratio
-for when in 5 100; do
-    for field in rss private; do
-        sky=$(pick sky "$field" "$when") bare=$(pick bare "$field" "$when")
-        label="$([[ $field == rss ]] && echo resident || echo private) at $([[ $when == 5 ]] && echo '5 s' || echo '100 minutes')"
-        printf '%-34s %10s %10s %8s\n' "$label" "$sky" "$bare" "$(ratio "$sky" "$bare")"
+        sleep 0.1
     done
+    kill_now "$pid"
+    return 1
+}
+case ${SKYVANE_WINE_CLOCK:-} in
+faketime | fast-tick) set_clock "$SKYVANE_WINE_CLOCK" ;;
+*)
+    if faketime_works; then
+        set_clock faketime
+    else
+        set_clock fast-tick
+    fi
+    ;;
+esac
+# A server started under another clock goes, with whatever the check left running.
+wine_stop
+if [[ $clock == fast-tick ]]; then
+    [[ -f $fast_tick ]] || { echo "no $fast_tick (built with the tests), and libfaketime does not reach Wine's timers: no memory figure" >&2; clock=none; }
+fi
+server_up
+
+echo "== the background copy beside a bare Win32 program with one hidden window and one timer"
+case $clock in
+faketime) echo "(clock: libfaketime at x100 in every Wine process, the wineserver included)" ;;
+fast-tick) echo "(clock: libfaketime does not reach Wine's timers here, so the test build whose tick is"
+           echo " 0.6 s stands in for skyvane.exe, and the bare program ticks every 0.6 s too)" ;;
+esac
+echo "(3 panoramas of 4 MiB, interval 10: ten updates in 100 minutes of the copy's clock, 60 s;"
+echo " RSS and private memory in KiB; $rounds rounds, both programs side by side in each)"
+printf '%-6s %12s %12s %14s %14s %8s %14s %14s %8s\n' round "copy at 5 s" "bare at 5 s" \
+    "copy 100 min" "bare 100 min" ratio "copy private" "bare private" updates
+results=$work/results
+elapsed() { awk -v s="$start" -v n="$(date +%s.%N)" 'BEGIN {print n - s}'; }
+: >"$results"
+for round in $(seq "$rounds"); do
+    [[ $clock != none ]] || break
+    if [[ $clock == faketime ]]; then
+        app=$(copy_folder "copy-$round" "$exe" 10)
+        bare_folder=$(copy_folder "bare-$round" "$bare")
+        run_exe "$app" ./skyvane.exe
+        copy_pid=$LAUNCHED
+        run_exe "$bare_folder" ./bare_timer.exe
+        bare_pid=$LAUNCHED
+    else
+        app=$(copy_folder "copy-$round" "$fast_tick" 10)
+        mv "$app/skyvane_fast_tick.exe" "$app/skyvane.exe"
+        bare_folder=$(copy_folder "bare-$round" "$bare")
+        run_exe "$app" ./skyvane.exe
+        copy_pid=$LAUNCHED
+        run_exe "$bare_folder" ./bare_timer.exe 600
+        bare_pid=$LAUNCHED
+    fi
+    target=$app/cache/fall_day1.bmp
+    state=$(target_state "$target")
+    updates=0
+    start=$(date +%s.%N)
+    # At 5 s, before the first update (the tenth minute, at 6 s).
+    while awk -v e="$(elapsed)" 'BEGIN {exit !(e < 5)}'; do sleep 0.1; done
+    copy_rss0=$(rss_kib "$copy_pid") bare_rss0=$(rss_kib "$bare_pid")
+    # Until the tenth update (the hundredth minute), and no longer than 90 s: a timer that
+    # runs late under load still gets its hundred minutes.
+    while ((updates < 10)) && awk -v e="$(elapsed)" 'BEGIN {exit !(e < 90)}'; do
+        now=$(target_state "$target")
+        if [[ $now != "$state" ]]; then
+            updates=$((updates + 1))
+            state=$now
+        fi
+        sleep 0.1
+    done
+    # The update that just replaced the target has returned to the message loop by now.
+    sleep 0.5
+    alive "$copy_pid" || echo "(round $round: the copy has ended)"
+    copy_rss1=$(rss_kib "$copy_pid") bare_rss1=$(rss_kib "$bare_pid")
+    copy_private=$(private_kib "$copy_pid") bare_private=$(private_kib "$bare_pid")
+    ratio=$(awk -v a="$copy_rss1" -v b="$bare_rss1" 'BEGIN {printf "%.3f", (b > 0 ? a / b : 0)}')
+    printf '%-6s %12s %12s %14s %14s %8s %14s %14s %8s\n' "$round" "$copy_rss0" "$bare_rss0" \
+        "$copy_rss1" "$bare_rss1" "$ratio" "$copy_private" "$bare_private" "$updates"
+    echo "$copy_rss0 $bare_rss0 $copy_rss1 $bare_rss1 $ratio $copy_private $bare_private $updates" >>"$results"
+    ((round < rounds)) || by_mapping "$copy_pid" "$bare_pid"
+    cmp -s "$target" "$pictures/dawn.bmp" || cmp -s "$target" "$pictures/noon.bmp" ||
+        cmp -s "$target" "$pictures/dusk.bmp" || echo "(round $round: the target is no panorama)"
+    kill_now "$copy_pid"
+    kill_now "$bare_pid"
 done
-echo "growth over 100 minutes: $(( $(pick sky rss 100) - $(pick sky rss 5) )) KiB resident"
-echo "($updated of 3 targets a copy of the 4 MiB panorama)"
+column_median() { awk -v c="$1" '{print $c}' "$results" | median; }
+if [[ -s $results ]]; then
+    printf '%-6s %12s %12s %14s %14s %8s %14s %14s\n' median "$(column_median 1)" \
+        "$(column_median 2)" "$(column_median 3)" "$(column_median 4)" "$(column_median 5)" \
+        "$(column_median 6)" "$(column_median 7)"
+    memory="$(awk '{print $5}' "$results" | median_min) median (min) of the rounds' ratios"
+    memory+="; $(column_median 3) vs $(column_median 4) KiB"
+    private="$(printf '%+d' $(($(column_median 6) - $(column_median 7)))) KiB private over the bare program"
+else
+    memory="not measured" private=""
+fi
+echo "$(load) at the end"
+echo
+
+echo "== skyvane.exe, stripped as it ships"
 stripped=$work/skyvane-stripped.exe
-x86_64-w64-mingw32-strip -o "$stripped" "$build/src/gui/win32/skyvane.exe"
-echo "skyvane.exe stripped: $(stat -c %s "$stripped") bytes"
+x86_64-w64-mingw32-strip -o "$stripped" "$exe"
+size=$(stat -c %s "$stripped")
+size_text=$(awk -v b="$size" 'BEGIN {printf "%d bytes, %.2f MB (%.2f MiB)", b, b / 1e6, b / 1048576}')
+echo "$size_text; unstripped $(stat -c %s "$exe") bytes"
+echo
+
+echo "== goals"
+printf '%-58s %-14s %s\n' "Windows background copy after 100 minutes, RSS / bare" "<= 1.05" "$memory"
+[[ -z $private ]] || printf '%-58s %-14s %s\n' "" "" "$private"
+printf '%-58s %-14s %s\n' "skyvane.exe stripped" "under 1.5 MB" "$size_text"

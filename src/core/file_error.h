@@ -16,14 +16,17 @@ enum class Problem {
     LinkLoop,      // path is a chain of symbolic links that never ends
     NulInPath,     // path holds a NUL character, which no file name can
     Busy,          // another copy of the program is writing the file at this moment
+    ForeignLink,   // path is a symbolic link of another user in a shared sticky folder, which
+                   // the system would not follow either (code is EACCES)
+    Changed,       // path changed while it was copied, so the copy would mix two files
 };
 
 // What went wrong with a file, as values; the core chooses the words around them.
 struct FileError {
     Problem problem = Problem::System;
     Bytes path;
-    int code = 0;  // the system's error number, where it gave one
-    Bytes reason;  // the system's own words for code, in the local 8-bit encoding
+    int code = 0; // the system's error number, where it gave one
+    Bytes reason; // the system's own words for code, in the local 8-bit encoding
     Kind kind = Kind::Other;
 };
 

@@ -26,6 +26,7 @@ void Form1::load()
     }
     tickcount = 0;
     reloadSettings();
+    dropWhatTheTickRereads();
 }
 
 void Form1::timer1Tick()
@@ -35,8 +36,11 @@ void Form1::timer1Tick()
         return;
     ticking = true;
     const int messagesBefore = messagesShown;
-    if (countTick(tickcount, Text3) && reloadSettings())
-        panoramaUpdate(texts::Caller::Tick);
+    if (countTick(tickcount, Text3)) {
+        if (reloadSettings())
+            panoramaUpdate(texts::Caller::Tick);
+        dropWhatTheTickRereads();
+    }
     // Ticks that fell while a message waited for a person were not counted; the next interval
     // starts now that it is closed.
     if (messagesShown != messagesBefore)
@@ -227,9 +231,21 @@ bool Form1::reloadSettings()
     return read;
 }
 
+void Form1::dropWhatTheTickRereads()
+{
+    // A settings copy shows its list and edits it.
+    if (shown)
+        return;
+    setEntries({});
+    system.returnFreedMemory();
+}
+
 bool Form1::readSettings()
 {
-    Result<settings::Contents, settings::Error> read = settings::load(system, settingsPath());
+    // A settings copy keeps the room the file was read into and saves from it: with a long
+    // list, faulting in that much fresh memory was a good part of Save and Exit.
+    Result<settings::Contents, settings::Error> read =
+        settings::load(system, settingsPath(), shown ? &fileRoom : nullptr);
     if (!read) {
         // The background copy has nobody to tell at start; its next due update reports it.
         if (shown || ticking)
@@ -248,8 +264,12 @@ bool Form1::readSettings()
 
 bool Form1::saveSettings()
 {
+    // The list is lent to the write rather than copied: with a long list the copy alone would
+    // cost more than the rest of Save and Exit.
+    settings::Values values{Sigpath, Text3, std::move(List1)};
     const Result<void, settings::Error> written =
-        settings::write(system, settingsPath(), {Sigpath, Text3, List1});
+        settings::write(system, settingsPath(), values, &fileRoom);
+    List1 = std::move(values.panoramas);
     if (written)
         return true;
     tell(texts::settingsFailed("save", written.error()), MessageStyle::OkOnly,

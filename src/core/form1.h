@@ -64,6 +64,9 @@ private:
     // Reads the settings, selects the first entry and shows Sigpath in Text1, as the load step
     // and a due tick do; false when the file could not be read.
     bool reloadSettings();
+    // The background copy reads the settings again before every update, so between ticks it
+    // keeps only what the next tick needs: the interval and tickcount, not the list.
+    void dropWhatTheTickRereads();
     bool readSettings();
     bool saveSettings();
     // Writes the settings and ends at once; false, with the window kept, when the save fails.
@@ -97,6 +100,7 @@ private:
     Bytes Text1 = "fall_day1.bmp";
     Bytes Text3 = "10";
     Entries List1;
+    Bytes fileRoom; // the settings copy's room for the settings file's bytes
     int selection = -1;
     std::int16_t tickcount = 0;
     bool shown = false;

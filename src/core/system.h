@@ -47,6 +47,11 @@ public:
     // Replaces target with a byte-for-byte copy of source, by the same rule. A source that is
     // not a regular file is refused unopened. The cause says which side failed.
     [[nodiscard]] virtual CopyStatus copyFile(const Bytes& source, const Bytes& target) = 0;
+
+    // Hands the memory the program has freed back to the system, where the allocator would
+    // keep it for later: the background copy lets go of a long list and then waits for
+    // minutes. Where nothing is to be handed back, nothing is done.
+    virtual void returnFreedMemory() {}
 };
 
 } // namespace skyvane::core

@@ -47,6 +47,11 @@ Bytes reason(const FileError& error, const std::vector<Bytes>& named)
         return "the path holds a NUL character, which no file name can";
     case Problem::Busy:
         return "another copy of Skyvane is replacing it right now";
+    case Problem::ForeignLink:
+        return quoted(error.path) +
+               " is a symbolic link of another user in a shared folder, which is not followed";
+    case Problem::Changed:
+        return quoted(error.path) + " changed while it was copied";
     case Problem::System:
         break;
     }
@@ -116,8 +121,8 @@ Bytes authorCredit()
 
 Bytes passingOnNotice()
 {
-    return "Skyvane is free. You may copy it and give it to others, as long as you pass it on "
-           "whole and unchanged and ask nothing for it.";
+    return "Skyvane is free software under the MIT licence: you may use, copy, change and pass "
+           "it on, as long as its licence goes with it.";
 }
 
 Bytes commentsInvitation()

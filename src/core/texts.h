@@ -21,6 +21,9 @@ inline constexpr std::string_view exitTitle = "Exit";
 
 // Prompts.
 inline constexpr std::string_view saveQuestion = "Do you want to save changes?";
+// Why a settings copy holds off a logout, as the desktop's logout dialog lists it.
+inline constexpr std::string_view logoutInhibitReason =
+    "The settings window is still open; changes not saved yet would be lost.";
 
 // Who asked for an update; it chooses only the words of the messages.
 enum class Caller { Tick, Button };

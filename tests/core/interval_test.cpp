@@ -1,13 +1,15 @@
-#include "rotation/interval.h"
+#include "core/interval.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
-using skyvane::rotation::countTick;
-using skyvane::rotation::intervalValue;
+using skyvane::core::countTick;
+using skyvane::core::intervalValue;
 
 namespace {
 
@@ -21,7 +23,7 @@ class Conversion : public ::testing::TestWithParam<ConversionCase> {};
 
 TEST_P(Conversion, TakesTheLongestLeadingNumber)
 {
-    EXPECT_EQ(intervalValue(QString::fromUtf8(GetParam().text)), GetParam().value);
+    EXPECT_EQ(intervalValue(GetParam().text), GetParam().value);
 }
 
 constexpr double inf = std::numeric_limits<double>::infinity();
@@ -42,9 +44,9 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"\xd9\xa3", 0}));
 
 // The ticks, out of the first `ticks`, at which the update is due.
-std::vector<int> dueTicks(const QString& interval, int ticks)
+std::vector<int> dueTicks(const std::string& interval, int ticks)
 {
-    qint16 tickcount = 0;
+    std::int16_t tickcount = 0;
     std::vector<int> due;
     for (int tick = 1; tick <= ticks; ++tick) {
         if (countTick(tickcount, interval)) {
@@ -74,19 +76,19 @@ TEST(Scheduling, UpdatesComeEveryIntervalTicksAndNeverForOtherTexts)
         {"", {}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(dueTicks(QString::fromLatin1(c.interval), 35), c.due) << '"' << c.interval << '"';
+        EXPECT_EQ(dueTicks(c.interval, 35), c.due) << '"' << c.interval << '"';
 }
 
 TEST(Scheduling, CountWrapsToZeroInsteadOfOverflowingAndTextsReadAsZeroStayNever)
 {
     for (const char* interval : {"abc", "0", "", "1"}) {
-        qint16 tickcount = std::numeric_limits<qint16>::max() - 1;
+        std::int16_t tickcount = std::numeric_limits<std::int16_t>::max() - 1;
         const bool dueAtMax = countTick(tickcount, interval);
-        EXPECT_EQ(tickcount, dueAtMax ? 0 : std::numeric_limits<qint16>::max());
-        tickcount = std::numeric_limits<qint16>::max();
+        EXPECT_EQ(tickcount, dueAtMax ? 0 : std::numeric_limits<std::int16_t>::max());
+        tickcount = std::numeric_limits<std::int16_t>::max();
         EXPECT_FALSE(countTick(tickcount, interval)) << '"' << interval << '"';
         EXPECT_EQ(tickcount, 0);
-        EXPECT_EQ(countTick(tickcount, interval), QString(interval) == "1");
+        EXPECT_EQ(countTick(tickcount, interval), std::string(interval) == "1");
     }
 }
 

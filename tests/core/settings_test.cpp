@@ -1,31 +1,24 @@
-#include "alternating_values.h"
-#include "files.h"
-#include "settings/settings_file.h"
-
-#include <QDir>
-#include <QFileInfo>
-#include <QProcess>
-#include <QTemporaryDir>
+#include "core/settings.h"
+#include "memory_system.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-using skyvane::settings::Contents;
-using skyvane::settings::Values;
-using namespace skyvane;
+using namespace skyvane::core;
+using settings::Contents;
+using settings::Values;
+using skyvane::test::MemorySystem;
+using namespace std::string_literals;
 
 namespace {
 
 struct ParseCase {
     const char* name;
-    QByteArray bytes;
-    std::optional<QString> target;
-    std::optional<QString> interval;
-    QStringList panoramas;
+    Bytes bytes;
+    std::optional<Bytes> target;
+    std::optional<Bytes> interval;
+    Entries panoramas;
     friend void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -59,9 +52,15 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"cr_before_crlf_ends_two_lines", "t\r\r\nx\r\n", "t", "", {"x"}},
         ParseCase{"empty_target_line", "\r\n10\r\n", "", "10", {}},
         ParseCase{"values_kept_untrimmed", " t \r\n 10\r\n a \r\n", " t ", " 10", {" a "}},
+        // Bytes that are not UTF-8 (code page 1252, a lone 0xFF, a NUL) are kept as they are.
+        ParseCase{"bytes_of_any_encoding",
+                  "C:\\j\xfcrgen\\fall_day1.bmp\r\n1\xff\r\n/p/\x80\x81\x00.bmp\r\n"s,
+                  "C:\\j\xfcrgen\\fall_day1.bmp",
+                  "1\xff",
+                  {"/p/\x80\x81\x00.bmp"s}},
         ParseCase{"utf8_path",
                   "/home/s\xc3\xb8ren/sky.bmp\r\n1\r\n",
-                  QString::fromUtf8("/home/s\xc3\xb8ren/sky.bmp"),
+                  "/home/s\xc3\xb8ren/sky.bmp",
                   "1",
                   {}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -69,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct SerialiseCase {
     const char* name;
     Values values;
-    QByteArray bytes;
+    Bytes bytes;
     friend void PrintTo(const SerialiseCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -85,100 +84,71 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SerialiseCase{"empty_list_gives_two_lines", {"t.bmp", "10", {}}, "t.bmp\r\n10\r\n"},
         SerialiseCase{"empty_target_gives_bare_crlf", {"", "10", {"a"}}, "\r\n10\r\na\r\n"},
-        SerialiseCase{"interval_as_typed", {"t", "abc", {"a", "b"}}, "t\r\nabc\r\na\r\nb\r\n"}),
+        SerialiseCase{"interval_as_typed", {"t", "abc", {"a", "b"}}, "t\r\nabc\r\na\r\nb\r\n"},
+        SerialiseCase{"bytes_as_they_are", {"\xe9", "\xff", {"\x80"}}, "\xe9\r\n\xff\r\n\x80\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SettingsRoundTrip, GivesBackTargetIntervalAndEntriesInOrder)
 {
-    const Values values{QString::fromUtf8("/home/j\xc3\xbcrgen/aw cache/fall_day1.bmp"),
+    const Values values{"/home/j\xc3\xbcrgen/aw cache/fall_day1.bmp\xe9",
                         " 7",
-                        {"b.bmp", "", "a b.bmp", "b.bmp"}};
+                        {"b.bmp", "", "a b.bmp", "b.bmp", "\xff"}};
     const Contents back = settings::parse(settings::serialise(values));
     EXPECT_EQ(back.target, values.target);
     EXPECT_EQ(back.interval, values.interval);
     EXPECT_EQ(back.panoramas, values.panoramas);
 }
 
-class SettingsFile : public ::testing::Test {
+class SettingsStore : public ::testing::Test {
 protected:
-    QTemporaryDir dir;
-    QString path() const { return dir.filePath(settings::fileName); }
+    MemorySystem system;
+    const Bytes path = "/app/skyvane.ini";
 };
 
-TEST_F(SettingsFile, CreateIfMissingMakesAnEmptyFileAndNeverTouchesAnExistingOne)
+TEST_F(SettingsStore, LoadCreatesAMissingFileAndReadsAnExistingOne)
 {
-    ASSERT_FALSE(settings::createIfMissing(path()));
-    EXPECT_EQ(test::readBytes(path()), QByteArray());
+    Result<Contents, settings::Error> first = settings::load(system, path);
+    ASSERT_TRUE(first.ok());
+    EXPECT_FALSE(first.value().target);
+    EXPECT_EQ(system.contentOf(path), "");
 
-    test::writeBytes(path(), "kept\r\n");
-    ASSERT_FALSE(settings::createIfMissing(path()));
-    EXPECT_EQ(test::readBytes(path()), QByteArray("kept\r\n"));
+    system.files[path] = "t\r\n5\r\na\r\n";
+    Result<Contents, settings::Error> second = settings::load(system, path);
+    ASSERT_TRUE(second.ok());
+    EXPECT_EQ(second.value().panoramas, Entries{"a"});
 }
 
-TEST_F(SettingsFile, FailuresNameTheFileAndTheTrueCause)
+TEST_F(SettingsStore, FailuresNameTheFileAndWhatTheSystemSaid)
 {
-    using files::Problem;
-    const QString missingFolder = dir.filePath("no such folder/") + settings::fileName;
-    const auto created = settings::createIfMissing(missingFolder);
-    ASSERT_TRUE(created && created->io);
-    EXPECT_EQ(created->file, missingFolder);
-    EXPECT_EQ(created->io->problem, Problem::MissingFolder);
-    EXPECT_EQ(created->io->path, dir.filePath("no such folder"));
+    const FileError folder{Problem::NotRegular, path, 0, {}, Kind::Folder};
+    system.createFailures.push_back(folder);
+    Result<Contents, settings::Error> created = settings::load(system, path);
+    ASSERT_FALSE(created.ok());
+    EXPECT_EQ(created.error().file, path);
+    ASSERT_TRUE(created.error().io);
+    EXPECT_EQ(created.error().io->kind, Kind::Folder);
 
-    ASSERT_TRUE(QDir(dir.path()).mkdir(settings::fileName)); // a folder where the file should be
-    const settings::ReadResult result = settings::load(path());
-    ASSERT_TRUE(result.error && result.error->io);
-    EXPECT_EQ(result.error->file, path());
-    EXPECT_EQ(result.error->io->problem, Problem::NotRegular);
-    EXPECT_EQ(result.error->io->kind, files::Kind::Folder);
+    system.readFailures.push_back({Problem::System, path, EACCES, "Permission denied"});
+    Result<Contents, settings::Error> read = settings::load(system, path);
+    ASSERT_FALSE(read.ok());
+    ASSERT_TRUE(read.error().io);
+    EXPECT_EQ(read.error().io->code, EACCES);
 
-    const auto written = settings::write(path(), {"t", "10", {}});
-    ASSERT_TRUE(written && written->io);
-    EXPECT_EQ(written->file, path());
-    EXPECT_EQ(written->io->problem, Problem::NotRegular);
+    system.writeFailures.push_back({Problem::System, path, ENOSPC, "No space left on device"});
+    const Result<void, settings::Error> written = settings::write(system, path, {"t", "10", {}});
+    ASSERT_FALSE(written.ok());
+    ASSERT_TRUE(written.error().io);
+    EXPECT_EQ(written.error().io->code, ENOSPC);
 }
 
-// A FIFO as the settings file would block an open for reading until a writer comes.
-TEST_F(SettingsFile, AFifoIsRefusedWithoutWaitingForAWriter)
+TEST_F(SettingsStore, AValueHoldingALineBreakIsRefusedAndNothingIsWritten)
 {
-    ASSERT_EQ(mkfifo(QFile::encodeName(path()).constData(), 0600), 0);
-    const settings::ReadResult result = settings::load(path());
-    ASSERT_TRUE(result.error && result.error->io);
-    EXPECT_EQ(result.error->io->problem, files::Problem::NotRegular);
-    EXPECT_EQ(result.error->io->kind, files::Kind::Fifo);
-}
-
-TEST_F(SettingsFile, ALinkThatPointsNowhereGetsItsFileCreated)
-{
-    const QString real = dir.filePath("elsewhere.ini");
-    ASSERT_TRUE(QFile::link(real, path()));
-    ASSERT_FALSE(settings::createIfMissing(path()));
-    EXPECT_TRUE(QFileInfo(path()).isSymLink());
-    EXPECT_EQ(test::readBytes(real), QByteArray());
-    ASSERT_FALSE(settings::write(path(), {"t", "10", {}}));
-    EXPECT_TRUE(QFileInfo(path()).isSymLink());
-    EXPECT_EQ(test::readBytes(real), QByteArray("t\r\n10\r\n"));
-}
-
-TEST_F(SettingsFile, AHardLinkedFileKeepsItsLinks)
-{
-    ASSERT_FALSE(settings::write(path(), {"old", "10", {}}));
-    const QString other = dir.filePath("other name.ini");
-    ASSERT_EQ(::link(QFile::encodeName(path()).constData(), QFile::encodeName(other).constData()),
-              0);
-    const settings::Values values{"new", "5", {"a.bmp"}};
-    ASSERT_FALSE(settings::write(path(), values));
-    EXPECT_EQ(test::readBytes(other), settings::serialise(values));
-}
-
-TEST_F(SettingsFile, AValueHoldingALineBreakIsRefusedAndNothingIsWritten)
-{
-    const QByteArray old = "old.bmp\r\n10\r\n";
-    test::writeBytes(path(), old);
+    const Bytes old = "old.bmp\r\n10\r\n";
+    system.files[path] = old;
     const struct {
         const char* name;
         Values values;
-        QString culprit;
+        Bytes culprit;
     } cases[] = {
         {"target", {"a\nb.bmp", "10", {}}, "a\nb.bmp"},
         {"interval", {"t", "1\r\n0", {}}, "1\r\n0"},
@@ -186,69 +156,12 @@ TEST_F(SettingsFile, AValueHoldingALineBreakIsRefusedAndNothingIsWritten)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto error = settings::write(path(), c.values);
-        ASSERT_TRUE(error);
-        EXPECT_FALSE(error->io);
-        EXPECT_EQ(error->valueWithLineBreak, c.culprit);
-        EXPECT_EQ(test::readBytes(path()), old);
+        const Result<void, settings::Error> written = settings::write(system, path, c.values);
+        ASSERT_FALSE(written.ok());
+        EXPECT_FALSE(written.error().io);
+        EXPECT_EQ(written.error().valueWithLineBreak, c.culprit);
+        EXPECT_EQ(system.contentOf(path), old);
     }
-}
-
-TEST_F(SettingsFile, WriteThenLoadGivesTheSameValuesAndLeavesNoTemporaryFile)
-{
-    const Values values{"t.bmp", "15", {"a.bmp", "b.bmp"}};
-    ASSERT_FALSE(settings::write(path(), values));
-    EXPECT_EQ(test::readBytes(path()), QByteArray("t.bmp\r\n15\r\na.bmp\r\nb.bmp\r\n"));
-    const settings::ReadResult back = settings::load(path());
-    ASSERT_FALSE(back.error);
-    EXPECT_EQ(back.contents.panoramas, values.panoramas);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{settings::fileName});
-}
-
-TEST_F(SettingsFile, FailedWriteSaysWhyAndLeavesTheOldBytes)
-{
-    const QByteArray old = "old.bmp\r\n10\r\nkeep.bmp\r\n";
-    test::writeBytes(path(), old);
-    std::optional<settings::Error> error;
-    {
-        const test::FileSizeLimit limit(16);
-        error = settings::write(path(), {"a much longer target path.bmp", "10", {"x"}});
-    }
-    ASSERT_TRUE(error && error->io);
-    EXPECT_EQ(error->file, path());
-    EXPECT_EQ(error->io->code, EFBIG) << test::describe(*error->io);
-    EXPECT_EQ(test::readBytes(path()), old);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
-              QStringList{settings::fileName});
-}
-
-TEST_F(SettingsFile, ReaderNeverSeesAPartialFileWhileAnotherProcessSaves)
-{
-    const Values first = test::alternatingValues(0);
-    const Values second = test::alternatingValues(1);
-    ASSERT_FALSE(settings::write(path(), first));
-
-    QProcess writer;
-    writer.start(QStringLiteral(SETTINGS_WRITER), {path(), QStringLiteral("400")});
-    ASSERT_TRUE(writer.waitForStarted());
-
-    int reads = 0;
-    while (writer.state() != QProcess::NotRunning || reads == 0) {
-        const settings::ReadResult result = settings::read(path());
-        ASSERT_FALSE(result.error) << (result.error->io ? test::describe(*result.error->io) : "");
-        const Contents& c = result.contents;
-        const bool isFirst = c.target == first.target && c.interval == first.interval &&
-                             c.panoramas == first.panoramas;
-        const bool isSecond = c.target == second.target && c.interval == second.interval &&
-                              c.panoramas == second.panoramas;
-        ASSERT_TRUE(isFirst || isSecond) << "read " << reads << " saw a mixed or partial file of "
-                                         << c.panoramas.size() << " entries";
-        ++reads;
-        writer.waitForFinished(0);
-    }
-    writer.waitForFinished();
-    EXPECT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
-    EXPECT_GT(reads, 1);
 }
 
 } // namespace

@@ -89,6 +89,12 @@ has_window "$settings" 'Skyvane v1.0' || fail "Cancel closed the settings window
 press "$settings" 'Skyvane v1.0' -M alt -k b -m alt
 wait_for 10 "About" has_window "$settings" 'About Inkvane'
 expect_parent "$log" 'About Inkvane'
+# The compositor's close reaches the settings window while About, modal, is open: it waits for
+# About, as a click would, and asks nothing over it.
+sway "[pid=$settings title=\"^Skyvane v1.0\$\"] kill"
+sleep 1.5
+! has_window "$settings" Exit || fail "a close while About was open asked the Exit question over it"
+has_window "$settings" 'About Inkvane' || fail "a close while About was open closed About"
 press "$settings" 'About Inkvane' -M alt -k o -m alt
 wait_for 10 "About closed" eval '! has_window "$settings" "About Inkvane"'
 

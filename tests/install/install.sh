@@ -21,7 +21,7 @@ manifest=$work/manifest
 cp "$kept" "$manifest"
 restore_manifest
 
-for file in bin/skyvane bin/skyvane-autostart bin/skyvane-stop lib/skyvane/skyvane \
+for file in bin/skyvane bin/skyvane-autostart bin/skyvane-stop lib/skyvane/skyvane lib/skyvane/skyvane-copies \
     share/applications/skyvane.desktop share/skyvane/skyvane-autostart.desktop \
     share/icons/hicolor/scalable/apps/skyvane.svg; do
     [[ -f $prefix/$file ]] || fail "$file is not installed"
@@ -31,7 +31,7 @@ for size in 16 22 24 32 48 64 128 256; do
     [[ $(identify -format '%wx%h' "$icon" 2>/dev/null) == "${size}x$size" ]] ||
         fail "no $size x $size icon at $icon"
 done
-for program in bin/skyvane bin/skyvane-autostart bin/skyvane-stop lib/skyvane/skyvane; do
+for program in bin/skyvane bin/skyvane-autostart bin/skyvane-stop lib/skyvane/skyvane lib/skyvane/skyvane-copies; do
     [[ -x $prefix/$program ]] || fail "$program is not executable"
 done
 [[ $(find "$prefix" -not -type d | sort) == $(sort "$manifest") ]] ||
@@ -68,15 +68,25 @@ started+=("$theirs")
 (cd "$work/elsewhere" && exec "$prefix/bin/skyvane") & # a settings copy of this install
 started+=($!)
 sleep 1
+installed=("${started[@]}")
+unset 'installed[1]' # the copy of the other folder
 installed_copies() {
-    local p n=0
-    for p in /proc/[0-9]*; do
-        [[ $(readlink "$p/exe" 2>/dev/null) == "$prefix/lib/skyvane/skyvane" ]] && n=$((n + 1))
+    local pid n=0
+    for pid in "${installed[@]}"; do
+        alive "$pid" && n=$((n + 1))
     done
     echo "$n"
 }
 [[ $(installed_copies) -eq 2 ]] || fail "expected 2 copies of the install, saw $(installed_copies)"
-"$prefix/bin/skyvane-stop" >/dev/null
+# A reinstall over the running copies replaces the program's file: their /proc/PID/exe then
+# reads "... (deleted)", and skyvane-stop must still find them.
+touch -d @0 "$prefix/lib/skyvane/skyvane"
+cmake --install "$BUILD_DIR" --prefix "$prefix" >/dev/null
+restore_manifest
+[[ $(readlink "/proc/${installed[0]}/exe") == *' (deleted)' ]] ||
+    fail "the reinstall left the running program's file: $(readlink "/proc/${installed[0]}/exe")"
+[[ $("$prefix/bin/skyvane-stop") == "Skyvane: 2 copies ended." ]] ||
+    fail "skyvane-stop did not end the 2 copies of the install"
 wait_for 10 "every copy of the install ended" eval '[[ $(installed_copies) -eq 0 ]]'
 alive "$theirs" || fail "skyvane-stop ended a copy of another folder"
 

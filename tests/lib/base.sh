@@ -60,3 +60,13 @@ kill_now() {
     kill -9 "$1" 2>/dev/null || true
     wait "$1" 2>/dev/null || true
 }
+
+# Starts a session bus of the test's own and points every program started after it there; the
+# services it starts on demand (the accessibility bus, say) end with it.
+start_session_bus() {
+    command -v dbus-daemon >/dev/null || skip "dbus-daemon is not installed"
+    dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$work/bus" 2>"$work/bus.log" &
+    started+=($!)
+    wait_for 5 "the session bus" test -s "$work/bus"
+    export DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus")
+}

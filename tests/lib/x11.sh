@@ -50,10 +50,13 @@ on_failure() {
 }
 
 # Starts Xvfb on a free display and exports DISPLAY; with SKYVANE_WM set (openbox, say), starts
-# that window manager on it too and waits until it manages the screen.
+# that window manager on it too and waits until it manages the screen. With SKYVANE_SCREENS=2
+# the display is two 1280x1024 monitors side by side, as two screens on one graphics card are.
 start_x() {
-    local displayfile=$work/display
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$displayfile" >/dev/null 2>&1 &
+    local displayfile=$work/display size=1280x1024
+    [[ ${SKYVANE_SCREENS:-1} == 2 ]] && size=2560x1024
+    # Without -noreset the server forgets the monitors whenever its last client leaves.
+    Xvfb -displayfd 3 -noreset -screen 0 ${size}x24 -nolisten tcp 3>"$displayfile" >/dev/null 2>&1 &
     started+=($!)
     local i
     for i in $(seq 100); do
@@ -62,6 +65,10 @@ start_x() {
     done
     [[ -s $displayfile ]] || fail "Xvfb did not start"
     export DISPLAY=":$(cat "$displayfile")"
+    if [[ ${SKYVANE_SCREENS:-1} == 2 ]]; then
+        "${SET_MONITORS:?set SET_MONITORS to the built set_monitors helper}" \
+            1280x1024+0+0 1280x1024+1280+0 || fail "cannot split the X screen into two monitors"
+    fi
     export XDG_RUNTIME_DIR=$work/runtime
     mkdir -m 700 -p "$XDG_RUNTIME_DIR"
     unset QT_QPA_PLATFORM
@@ -69,7 +76,7 @@ start_x() {
         command -v "$SKYVANE_WM" >/dev/null || skip "the window manager $SKYVANE_WM is not installed"
         "$SKYVANE_WM" >"$work/wm.log" 2>&1 &
         started+=($!)
-        wait_for 10 "the window manager $SKYVANE_WM running" \
+        wait_for 30 "the window manager $SKYVANE_WM running" \
             eval 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'
     fi
 }

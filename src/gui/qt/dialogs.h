@@ -1,34 +1,46 @@
 #pragma once
 
-#include "platform/instance_registry.h"
-#include "platform/platform.h"
+#include "core/window.h"
 
 #include <QPointer>
+#include <QString>
 
 #include <optional>
 
 class QWidget;
 
-namespace skyvane::platform {
+namespace skyvane::gui::qt {
 
-// The real services, on Qt Widgets.
-class QtPlatform final : public Platform {
+// What the windows need of the desktop that waits for a person or ends the program: message
+// boxes, the Open dialog and the end at once. Tests put a scripted one in its place.
+class Dialogs {
 public:
-    QString programFolder() const override;
-    bool previousInstance() override;
-    Answer messageBox(const QString& prompt, MessageStyle style, const QString& title) override;
-    void showOpen(FileDialog& dialog) override;
-    void endNow() override;
+    virtual ~Dialogs() = default;
 
-    // The window that questions and dialogs belong to while it is shown: they open over it and
-    // block it, whichever window has the focus. While it is hidden they stand alone.
-    void setOwner(QWidget* owner);
+    // Modal, over owner when given.
+    virtual core::Answer messageBox(QWidget* owner, const QString& prompt, core::MessageStyle style,
+                                    const QString& title) = 0;
 
-private:
-    QWidget* ownerIfShown() const;
+    struct Open {
+        QString title;
+        QString filter; // Qt's form: "Bitmaps (*.bmp)"
+        QString fileName;
+    };
+    // Modal Open dialog over owner: the chosen file's full path, which need not exist yet, or
+    // nothing when it was cancelled.
+    virtual std::optional<QString> showOpen(QWidget* owner, const Open& request) = 0;
 
-    std::optional<InstanceRegistry> registry_;
-    QPointer<QWidget> owner_;
+    // Ends the program without close requests or other events.
+    virtual void endNow() = 0;
 };
 
-} // namespace skyvane::platform
+// The real ones, on Qt Widgets.
+class QtDialogs final : public Dialogs {
+public:
+    core::Answer messageBox(QWidget* owner, const QString& prompt, core::MessageStyle style,
+                            const QString& title) override;
+    std::optional<QString> showOpen(QWidget* owner, const Open& request) override;
+    void endNow() override;
+};
+
+} // namespace skyvane::gui::qt

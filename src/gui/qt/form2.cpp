@@ -1,11 +1,11 @@
-#include "ui/form2.h"
+#include "gui/qt/form2.h"
 
-#include "ui/look.h"
-#include "ui/texts.h"
-#include "ui/twips.h"
+#include "core/texts.h"
+#include "gui/qt/look.h"
+#include "gui/qt/text.h"
 #include "ui_form2.h"
 
-namespace skyvane::windows {
+namespace skyvane::gui::qt {
 
 Form2::Form2(QWidget* parent) : QDialog(parent), controls(std::make_unique<::Ui::Form2>())
 {
@@ -13,14 +13,16 @@ Form2::Form2(QWidget* parent) : QDialog(parent), controls(std::make_unique<::Ui:
     // window it gets no taskbar entry of its own.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    look::loadFonts();
+    look::loadFonts(true);
     controls->setupUi(this);
     setFixedSize(size());
-    move(twips(2664), twips(2100));
-    controls->Label1->setText(texts::authorCredit());
-    controls->Label4->setText(texts::passingOnNotice());
-    controls->Label5->setText(texts::commentsInvitation());
-    controls->Label7->setText(texts::trademarkNotice());
+    look::followMaximizedSize(this);
+    look::dismissWhenMinimized(this);
+    look::placeBesideParent(this, {2664, 2100});
+    controls->Label1->setText(toText(core::texts::authorCredit()));
+    controls->Label4->setText(toText(core::texts::passingOnNotice()));
+    controls->Label5->setText(toText(core::texts::commentsInvitation()));
+    controls->Label7->setText(toText(core::texts::trademarkNotice()));
     connect(controls->Command1, &QPushButton::clicked, this, &QDialog::accept);
     look::clickButtonsOnReturn(this);
 }
@@ -33,4 +35,4 @@ void Form2::changeEvent(QEvent* event)
     QDialog::changeEvent(event);
 }
 
-} // namespace skyvane::windows
+} // namespace skyvane::gui::qt

@@ -8,7 +8,7 @@ namespace Ui {
 class Form2;
 }
 
-namespace skyvane::windows {
+namespace skyvane::gui::qt {
 
 // The About window.
 class Form2 : public QDialog {
@@ -25,4 +25,4 @@ private:
     std::unique_ptr<::Ui::Form2> controls;
 };
 
-} // namespace skyvane::windows
+} // namespace skyvane::gui::qt

@@ -1,11 +1,13 @@
-#include "ui/form3.h"
+#include "gui/qt/form3.h"
 
-#include "ui/look.h"
-#include "ui/texts.h"
-#include "ui/twips.h"
+#include "core/texts.h"
+#include "gui/qt/look.h"
+#include "gui/qt/text.h"
 #include "ui_form3.h"
 
-namespace skyvane::windows {
+#include <QTabBar>
+
+namespace skyvane::gui::qt {
 
 Form3::Form3(QWidget* parent) : QDialog(parent), controls(std::make_unique<::Ui::Form3>())
 {
@@ -15,21 +17,40 @@ Form3::Form3(QWidget* parent) : QDialog(parent), controls(std::make_unique<::Ui:
     controls->setupUi(this);
     // Smaller than drawn would cut the text and hide "Thanks".
     setMinimumSize(size());
+    look::dismissWhenMinimized(this);
     drawn_ = size();
     tabs_ = controls->SSTab1->geometry();
     thanks_ = controls->Command1->geometry();
-    move(twips(2076), twips(408));
-    controls->Label1_9->setText(texts::cacheFolderParagraph());
-    controls->Label2_5->setText(texts::downloadParagraph());
-    controls->Label2_7->setText(texts::authorEmailLine());
-    controls->Label2_8->setText(texts::homePageLine());
-    controls->Label2_9->setText(texts::latestVersionLine());
+    look::placeBesideParent(this, {2076, 408});
+    controls->Label1_9->setText(toText(core::texts::cacheFolderParagraph()));
+    controls->Label2_5->setText(toText(core::texts::downloadParagraph()));
+    controls->Label2_7->setText(toText(core::texts::authorEmailLine()));
+    controls->Label2_8->setText(toText(core::texts::homePageLine()));
+    controls->Label2_9->setText(toText(core::texts::latestVersionLine()));
     controls->SSTab1->setCurrentIndex(0);
+    // The tab row is drawn 21 pixels tall, where the style's own is 24: the frames of the
+    // pages sit right below it.
+    controls->SSTab1->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { height: 17px; }"));
     connect(controls->Command1, &QPushButton::clicked, this, &QDialog::accept);
     look::clickButtonsOnReturn(this);
 }
 
 Form3::~Form3() = default;
+
+void Form3::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (framesPlaced_)
+        return;
+    framesPlaced_ = true;
+    // Each tab's frame is drawn at 8,21 of the tabbed container; where the pages begin is the
+    // style's choice, known once the container is laid out.
+    const QPoint drawn(8, 21);
+    for (QFrame* frame : {controls->Frame1_0, controls->Frame1_1, controls->Frame1_2}) {
+        const QPoint page = frame->parentWidget()->mapTo(controls->SSTab1, QPoint());
+        frame->move(drawn - page);
+    }
+}
 
 void Form3::resizeEvent(QResizeEvent* event)
 {
@@ -40,4 +61,4 @@ void Form3::resizeEvent(QResizeEvent* event)
     QDialog::resizeEvent(event);
 }
 
-} // namespace skyvane::windows
+} // namespace skyvane::gui::qt

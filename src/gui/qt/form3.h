@@ -8,7 +8,7 @@ namespace Ui {
 class Form3;
 }
 
-namespace skyvane::windows {
+namespace skyvane::gui::qt {
 
 // The Help window: three tabs of instructions.
 class Form3 : public QDialog {
@@ -20,12 +20,14 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     std::unique_ptr<::Ui::Form3> controls;
     QSize drawn_;
     QRect tabs_;
     QRect thanks_;
+    bool framesPlaced_ = false;
 };
 
-} // namespace skyvane::windows
+} // namespace skyvane::gui::qt

@@ -2,7 +2,7 @@
 
 #include <QStyledItemDelegate>
 
-namespace skyvane::windows {
+namespace skyvane::gui::qt {
 
 // Draws list entries cut to a length no real path reaches. A hand-edited settings file can hold
 // a line of megabytes, and laying that out at every paint would freeze the window; the entry
@@ -22,4 +22,4 @@ protected:
     }
 };
 
-} // namespace skyvane::windows
+} // namespace skyvane::gui::qt

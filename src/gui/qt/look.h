@@ -1,15 +1,17 @@
 #pragma once
 
+#include <QPoint>
+
+class QDialog;
 class QEvent;
 class QIcon;
 class QWidget;
 
 // What every window of the program shares in how it looks and answers keys. Nothing here is
 // loaded until a window is built, so the hidden background copy never pays for it.
-namespace skyvane::windows::look {
+namespace skyvane::gui::qt::look {
 
-// The 32 x 32, 16-colour picture of the program, built from its pixels without any image
-// decoder or plugin.
+// The 32 x 32, 16-colour picture of the program (packaging/skyvane.png, built in).
 QIcon programIcon();
 
 // Makes the program's icon the application's, so every window and message box shows it.
@@ -17,14 +19,37 @@ void useProgramIcon();
 
 // The windows are drawn for Arial's metrics. The program carries Liberation Sans, which has
 // them, and makes it known to Qt before the first window is built, whatever fonts the machine
-// has.
-void loadFonts();
+// has; the hinting the windows were laid out with is the program's, whatever the user's. Only
+// About writes in Italic: the settings window, which is to paint at once, does not wait for it.
+void loadFonts(bool withItalic = false);
+
+// Where the settings window is drawn on the screen, in twips.
+inline constexpr QPoint settingsWindowDrawnAt{1656, 1272};
+
+// Moves a dialog drawn at drawnAt (twips on the screen) to the same offset from its parent, the
+// settings window, as drawn: where the settings window is at its drawn place, the dialog is at
+// its own, and wherever the settings window was moved, the dialog follows, on the settings
+// window's screen and inside it. Without a parent, the drawn place.
+void placeBesideParent(QWidget* dialog, QPoint drawnAt);
 
 // Return and the keypad's Enter click a focused button of window, as Space does.
 void clickButtonsOnReturn(QWidget* window);
+
+// For a window of fixed size on Wayland, where Qt draws a maximize button on every window:
+// a maximized state must take the size the compositor gives it (weston ends a client whose
+// window keeps another), so the fixed size is lifted when the button asks for that state, and
+// put back once the window is back at its drawn size. keepUnmaximized undoes the state; with
+// undoState it is called here, for a window whose changeEvent is not the program's.
+void followMaximizedSize(QWidget* window, bool undoState = false);
+
+// For a modal dialog on Wayland, where Qt draws a minimize button on every window: a minimized
+// window cannot be brought back there (no protocol asks the compositor to show it again), and
+// the settings window would stay blocked behind a dialog nobody can reach. Minimizing the dialog
+// closes it as Escape would.
+void dismissWhenMinimized(QDialog* dialog);
 
 // For a window of fixed size, called from its changeEvent: a maximized state, which a title bar
 // that Qt draws itself offers even where the window manager would not, is undone at once.
 void keepUnmaximized(QWidget* window, QEvent* event);
 
-} // namespace skyvane::windows::look
+} // namespace skyvane::gui::qt::look

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace skyvane::windows {
+namespace skyvane::gui::qt {
 
 // Window layouts are drawn in twips, 1440 to the inch: 15 make one pixel at 96 dpi.
 inline int twips(int value)
@@ -10,4 +10,4 @@ inline int twips(int value)
     return static_cast<int>(std::lround(value / 15.0));
 }
 
-} // namespace skyvane::windows
+} // namespace skyvane::gui::qt

@@ -1,35 +1,34 @@
-#include "files/file_system.h"
+#include "os/posix/file_system.h"
 
-#include "files/internal.h"
-
-#include <QFile>
+#include "os/posix/files.h"
+#include "os/posix/internal.h"
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <ctime>
+#include <deque>
 #include <fcntl.h>
 
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace skyvane::files {
+namespace skyvane::os::posix {
 
 namespace {
 
 constexpr int maxLinkDepth = 40; // as the kernel allows
 
-} // namespace
+using core::FileError;
+using core::Problem;
 
-QString folderOf(const QString& path)
+bool holdsNul(const core::Bytes& path)
 {
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    if (slash < 0)
-        return QStringLiteral(".");
-    if (slash == 0)
-        return QStringLiteral("/");
-    return path.left(slash);
+    return path.find('\0') != core::Bytes::npos;
 }
+
+} // namespace
 
 void Fd::reset()
 {
@@ -38,13 +37,9 @@ void Fd::reset()
     fd_ = -1;
 }
 
-QByteArray encoded(const QString& path)
+core::Kind kindOf(mode_t mode)
 {
-    return QFile::encodeName(path);
-}
-
-Kind kindOf(mode_t mode)
-{
+    using core::Kind;
     if (S_ISREG(mode))
         return Kind::Regular;
     if (S_ISDIR(mode))
@@ -60,131 +55,216 @@ Kind kindOf(mode_t mode)
     return Kind::Other;
 }
 
-Error systemError(const QString& path, int code)
+FileError problemAt(Problem problem, const core::Bytes& path, core::Kind kind)
 {
-    if (code == ELOOP)
-        return Error{Problem::LinkLoop, path, code};
-    return Error{Problem::System, path, code};
+    FileError error;
+    error.problem = problem;
+    error.path = path;
+    error.kind = kind;
+    return error;
 }
 
-std::optional<Error> folderProblem(const QString& path)
+FileError systemError(const core::Bytes& path, int code)
 {
-    // Every slash ends a part that must be a folder, a trailing one included.
-    for (qsizetype slash = path.indexOf(QLatin1Char('/'), 1); slash > 0;
-         slash = path.indexOf(QLatin1Char('/'), slash + 1)) {
-        const QString folder = path.left(slash);
+    FileError error = problemAt(code == ELOOP ? Problem::LinkLoop : Problem::System, path);
+    error.code = code;
+    error.reason = std::strerror(code);
+    return error;
+}
+
+core::Bytes Place::path() const
+{
+    if (!throughLink)
+        return given;
+    return folderPath.empty() ? name : folderPath == "/" ? "/" + name : folderPath + '/' + name;
+}
+
+namespace {
+
+core::Bytes joined(const core::Bytes& folder, const core::Bytes& name)
+{
+    if (folder.empty())
+        return name;
+    return folder.back() == '/' ? folder + name : folder + '/' + name;
+}
+
+// The parts of a path, in order; "a//b/" gives a, b and trailing.
+std::deque<core::Bytes> partsOf(const core::Bytes& path, bool& trailing)
+{
+    std::deque<core::Bytes> parts;
+    std::size_t start = 0;
+    while (start < path.size()) {
+        const std::size_t slash = std::min(path.find('/', start), path.size());
+        if (slash > start)
+            parts.push_back(path.substr(start, slash - start));
+        start = slash + 1;
+    }
+    trailing = !path.empty() && path.back() == '/';
+    return parts;
+}
+
+// What fs.protected_symlinks = 1 lets a process follow.
+bool mayFollow(const struct stat& folder, const struct stat& link)
+{
+    const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+    return !shared || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
+}
+
+Fd openFolder(int at, const char* name)
+{
+    return Fd(::openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC));
+}
+
+} // namespace
+
+core::FileResult<Place> locate(const core::Bytes& path)
+{
+    if (holdsNul(path))
+        return core::fail(problemAt(Problem::NulInPath, path));
+    if (path.empty())
+        return core::fail(systemError(path, ENOENT));
+    Place place;
+    place.given = path;
+    bool trailing = false;
+    std::deque<core::Bytes> parts = partsOf(path, trailing);
+    const bool absolute = path[0] == '/';
+    place.folder = openFolder(AT_FDCWD, absolute ? "/" : ".");
+    place.folderPath = absolute ? "/" : "";
+    if (!place.folder.valid())
+        return core::fail(systemError(absolute ? "/" : ".", errno));
+    int links = 0;
+    while (!parts.empty()) {
+        const core::Bytes part = std::move(parts.front());
+        parts.pop_front();
+        const bool last = parts.empty() && !trailing;
+        const core::Bytes shown = joined(place.folderPath, part);
         struct stat st {};
-        if (::stat(encoded(folder).constData(), &st) != 0) {
-            if (errno == ENOENT)
-                return Error{Problem::MissingFolder, folder};
-            return systemError(folder, errno);
+        if (part != "." && part != ".." &&
+            ::fstatat(place.folder.get(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            const int code = errno;
+            if (code == ENOENT && last) {
+                place.name = part;
+                return place;
+            }
+            if (code == ENOENT)
+                return core::fail(problemAt(Problem::MissingFolder, shown));
+            return core::fail(systemError(shown, code));
         }
-        if (!S_ISDIR(st.st_mode))
-            return Error{Problem::NotAFolder, folder, 0, kindOf(st.st_mode)};
+        if (S_ISLNK(st.st_mode)) {
+            struct stat folder {};
+            if (::fstat(place.folder.get(), &folder) == 0 && !mayFollow(folder, st)) {
+                core::FileError error = systemError(shown, EACCES);
+                error.problem = Problem::ForeignLink;
+                return core::fail(error);
+            }
+            if (++links > maxLinkDepth)
+                return core::fail(systemError(path, ELOOP));
+            core::Bytes target(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : PATH_MAX,
+                               '\0');
+            const ssize_t length =
+                ::readlinkat(place.folder.get(), part.c_str(), target.data(), target.size());
+            if (length <= 0)
+                return core::fail(systemError(shown, length < 0 ? errno : ENOENT));
+            target.resize(static_cast<std::size_t>(length));
+            bool targetTrailing = false;
+            std::deque<core::Bytes> more = partsOf(target, targetTrailing);
+            if (last)
+                trailing = targetTrailing;
+            parts.insert(parts.begin(), more.begin(), more.end());
+            if (target[0] == '/') {
+                place.folder = openFolder(AT_FDCWD, "/");
+                place.folderPath = "/";
+            }
+            place.throughLink = true;
+            continue;
+        }
+        if (last && !S_ISDIR(st.st_mode) && part != "." && part != "..") {
+            place.name = part;
+            return place;
+        }
+        if (part != "." && part != ".." && !S_ISDIR(st.st_mode))
+            return core::fail(problemAt(Problem::NotAFolder, shown, kindOf(st.st_mode)));
+        Fd next = openFolder(place.folder.get(), part.c_str());
+        if (!next.valid())
+            return core::fail(systemError(shown, errno));
+        place.folder = std::move(next);
+        place.folderPath = shown;
     }
-    return std::nullopt;
+    // The path ends at a folder.
+    return core::fail(problemAt(Problem::NotRegular, place.throughLink ? place.folderPath : path,
+                                core::Kind::Folder));
 }
 
-Resolved resolveLinks(const QString& path)
+core::FileResult<Source> openSource(const core::Bytes& path)
 {
-    if (path.contains(QChar(0)))
-        return {path, Error{Problem::NulInPath, path}};
-    QString current = path;
-    for (int depth = 0; depth <= maxLinkDepth; ++depth) {
-        const QByteArray name = encoded(current);
-        struct stat st {};
-        if (::lstat(name.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return {current, std::nullopt};
-        QByteArray target(st.st_size > 0 ? st.st_size + 1 : PATH_MAX, Qt::Uninitialized);
-        const ssize_t length = ::readlink(name.constData(), target.data(), target.size());
-        if (length < 0)
-            return {current, systemError(current, errno)};
-        target.truncate(length);
-        const QString next = QFile::decodeName(target);
-        current =
-            next.startsWith(QLatin1Char('/')) ? next : folderOf(current) + QLatin1Char('/') + next;
-    }
-    return {path, Error{Problem::LinkLoop, path, ELOOP}};
-}
-
-Source openSource(const QString& path)
-{
-    Source source;
-    if (path.contains(QChar(0))) {
-        source.error = Error{Problem::NulInPath, path};
-        return source;
-    }
-    const QByteArray name = encoded(path);
+    core::FileResult<Place> located = locate(path);
+    if (!located)
+        return core::fail(located.error());
+    const Place& place = located.value();
     struct stat st {};
-    if (::stat(name.constData(), &st) != 0) {
-        const int code = errno;
-        source.error = folderProblem(path).value_or(systemError(path, code));
-        return source;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        source.error = Error{Problem::NotRegular, path, 0, kindOf(st.st_mode)};
-        return source;
-    }
-    // O_NONBLOCK in case the path was swapped for a FIFO since the look.
-    source.fd = Fd(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!source.fd.valid() || ::fstat(source.fd.get(), &st) != 0) {
-        source.error = systemError(path, errno);
-        return source;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        source.error = Error{Problem::NotRegular, path, 0, kindOf(st.st_mode)};
-        return source;
-    }
+    if (::fstatat(place.folder.get(), place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return core::fail(systemError(place.path(), errno));
+    if (!S_ISREG(st.st_mode))
+        return core::fail(problemAt(Problem::NotRegular, place.path(), kindOf(st.st_mode)));
+    // O_NONBLOCK in case the name was swapped for a FIFO since the look, O_NOFOLLOW for a link.
+    Source source;
+    source.fd = Fd(::openat(place.folder.get(), place.name.c_str(),
+                            O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    if (!source.fd.valid() || ::fstat(source.fd.get(), &st) != 0)
+        return core::fail(systemError(place.path(), errno));
+    if (!S_ISREG(st.st_mode))
+        return core::fail(problemAt(Problem::NotRegular, place.path(), kindOf(st.st_mode)));
     ::fcntl(source.fd.get(), F_SETFL, 0);
     source.size = st.st_size;
+    source.modified = st.st_mtim;
     return source;
 }
 
-Bytes readAll(const QString& path)
+core::FileResult<core::Bytes> readAll(const core::Bytes& path)
 {
-    Source source = openSource(path);
-    if (source.error)
-        return {{}, source.error};
+    core::FileResult<Source> opened = openSource(path);
+    if (!opened)
+        return core::fail(opened.error());
+    const Source& source = opened.value();
     // A writer of ours holds the lock for the length of one write; waiting longer is not worth
     // it, and reading without it is what an editor's save would give anyway.
     lockWithin(source.fd.get(), LOCK_SH, 1000);
-    QByteArray bytes;
-    bytes.reserve(source.size);
+    core::Bytes bytes;
+    bytes.reserve(static_cast<std::size_t>(source.size));
     char chunk[65536];
     for (;;) {
         const ssize_t got = ::read(source.fd.get(), chunk, sizeof chunk);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            return {{}, systemError(path, errno)};
+            return core::fail(systemError(path, errno));
         }
         if (got == 0)
-            return {bytes, std::nullopt};
-        bytes.append(chunk, got);
+            return bytes;
+        bytes.append(chunk, static_cast<std::size_t>(got));
     }
 }
 
-std::optional<Error> createIfMissing(const QString& path)
+core::FileStatus createIfMissing(const core::Bytes& path)
 {
-    const Resolved resolved = resolveLinks(path);
-    if (resolved.error)
-        return resolved.error;
-    const QByteArray name = encoded(resolved.path);
+    core::FileResult<Place> located = locate(path);
+    if (!located)
+        return core::fail(located.error());
+    const Place& place = located.value();
     struct stat st {};
-    if (::stat(name.constData(), &st) == 0) {
+    if (::fstatat(place.folder.get(), place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISREG(st.st_mode))
-            return std::nullopt;
-        return Error{Problem::NotRegular, resolved.path, 0, kindOf(st.st_mode)};
+            return {};
+        return core::fail(problemAt(Problem::NotRegular, place.path(), kindOf(st.st_mode)));
     }
     if (errno != ENOENT)
-        return folderProblem(resolved.path).value_or(systemError(resolved.path, errno));
-    if (auto problem = folderProblem(resolved.path))
-        return problem;
+        return core::fail(systemError(place.path(), errno));
     // O_EXCL: a copy that creates the file at the same moment must not be emptied by us.
-    Fd fd(::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666));
+    Fd fd(::openat(place.folder.get(), place.name.c_str(),
+                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666));
     if (!fd.valid() && errno != EEXIST)
-        return systemError(resolved.path, errno);
-    return std::nullopt;
+        return core::fail(systemError(place.path(), errno));
+    return {};
 }
 
 bool lockWithin(int fd, int operation, int waitMs)
@@ -199,4 +279,4 @@ bool lockWithin(int fd, int operation, int waitMs)
     }
 }
 
-} // namespace skyvane::files
+} // namespace skyvane::os::posix

@@ -1,13 +1,12 @@
 #pragma once
 
-#include "files/file_error.h"
+#include "core/bytes.h"
+#include "core/file_error.h"
 
-#include <QByteArray>
-#include <QString>
+#include <cstdint>
+#include <ctime>
 
-#include <optional>
-
-namespace skyvane::files {
+namespace skyvane::os::posix {
 
 // Owns a file descriptor and closes it.
 class Fd {
@@ -41,32 +40,20 @@ private:
     int fd_ = -1;
 };
 
-// The bytes the kernel is given for a path.
-QByteArray encoded(const QString& path);
-
-// A regular file opened for reading. Anything else (a FIFO, a device, a folder) is refused
-// before it is opened, so nothing can block or act on the open.
+// A regular file opened for reading, and its size and time of change at the open: a copy that
+// ends with either changed has mixed two versions of the file.
 struct Source {
     Fd fd;
-    qint64 size = 0;
-    std::optional<Error> error;
+    std::int64_t size = 0;
+    timespec modified{};
 };
-Source openSource(const QString& path);
 
-// The whole content of a regular file, read under a shared lock so that a copy of ours that
-// rewrites the file in place is never seen half done.
-struct Bytes {
-    QByteArray bytes;
-    std::optional<Error> error;
-};
-Bytes readAll(const QString& path);
-
-// Creates an empty regular file where none exists; an existing file is never changed. A
-// symbolic link that points nowhere gets its file created, as writing through it would.
-std::optional<Error> createIfMissing(const QString& path);
+// Opens a regular file for reading. Anything else (a FIFO, a device, a folder) is refused
+// before it is opened, so nothing can block or act on the open.
+[[nodiscard]] core::FileResult<Source> openSource(const core::Bytes& path);
 
 // Tries a lock (flock operation) for up to waitMs milliseconds in short steps; false with
 // errno set when it was not had.
 bool lockWithin(int fd, int operation, int waitMs);
 
-} // namespace skyvane::files
+} // namespace skyvane::os::posix

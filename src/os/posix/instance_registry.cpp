@@ -1,17 +1,18 @@
-#include "platform/instance_registry.h"
+#include "os/posix/instance_registry.h"
 
-#include <QCryptographicHash>
-#include <QDir>
-#include <QStandardPaths>
+#include "core/sha256.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <fcntl.h>
+#include <string>
 
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace skyvane::platform {
+namespace skyvane::os::posix {
 
 namespace {
 
@@ -19,50 +20,68 @@ namespace {
 constexpr int startupWaitMs = 10000;
 
 // A folder that only this user can write: ours, and no one else may write it.
-bool privateTo(const QString& folder, bool strict)
+bool privateTo(const core::Bytes& folder, bool strict)
 {
     struct stat st {};
-    if (folder.isEmpty() || ::lstat(files::encoded(folder).constData(), &st) != 0)
+    if (folder.empty() || ::lstat(folder.c_str(), &st) != 0)
         return false;
     const mode_t othersMayWrite = strict ? (S_IRWXG | S_IRWXO) : (S_IWGRP | S_IWOTH);
     return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & othersMayWrite) == 0;
 }
 
-QString scopeName(const QString& programFolder)
+// The folder as the kernel resolves it, so that every way of naming it gives one scope; a
+// folder that cannot be resolved is taken as given, made absolute.
+core::Bytes canonical(const core::Bytes& folder)
 {
-    QString folder = QDir(programFolder).canonicalPath();
-    if (folder.isEmpty())
-        folder = QDir(programFolder).absolutePath();
-    const QByteArray digest =
-        QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha256).toHex().left(32);
-    return QStringLiteral("skyvane-") + QString::fromLatin1(digest);
+    if (char* real = ::realpath(folder.c_str(), nullptr)) {
+        core::Bytes path(real);
+        std::free(real);
+        return path;
+    }
+    if (!folder.empty() && folder[0] == '/')
+        return folder;
+    core::Bytes here(PATH_MAX, '\0');
+    if (!::getcwd(here.data(), here.size()))
+        return folder;
+    here.resize(here.find('\0'));
+    return (here == "/" ? here : here + '/') + folder;
 }
 
-files::Fd openLock(const QString& path)
+core::Bytes scopeName(const core::Bytes& programFolder)
 {
-    const QByteArray name = files::encoded(path);
-    files::Fd fd(::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    return "skyvane-" + core::sha256Hex(canonical(programFolder)).substr(0, 32);
+}
+
+Fd openLock(const core::Bytes& path)
+{
+    Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd.valid()) // a lock file another copy made, in a folder we may no longer write
-        fd = files::Fd(::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        fd = Fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     return fd;
 }
 
 struct Place {
-    files::Fd startup;
-    files::Fd copies;
+    Fd startup;
+    Fd copies;
 };
 
-Place openPlace(const QString& folder, const QString& prefix)
+Place openPlace(const core::Bytes& folder, const core::Bytes& prefix)
 {
     Place place;
-    place.startup = openLock(folder + QLatin1Char('/') + prefix + QStringLiteral("startup.lock"));
-    place.copies = openLock(folder + QLatin1Char('/') + prefix + QStringLiteral("copies.lock"));
+    place.startup = openLock(folder + '/' + prefix + "startup.lock");
+    place.copies = openLock(folder + '/' + prefix + "copies.lock");
     return place;
+}
+
+core::Bytes environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? core::Bytes(value) : core::Bytes();
 }
 
 } // namespace
 
-InstanceRegistry::InstanceRegistry(QString programFolder, QString runtimeRoot)
+InstanceRegistry::InstanceRegistry(core::Bytes programFolder, core::Bytes runtimeRoot)
     : programFolder_(std::move(programFolder)), runtimeRoot_(std::move(runtimeRoot))
 {
 }
@@ -78,29 +97,29 @@ bool InstanceRegistry::previousInstance()
 
 bool InstanceRegistry::checkAndRegister()
 {
-    // The user's private runtime folder; Qt's own only where that one is missing or not ours.
-    const auto registryIn = [this](const QString& runtime) {
+    const auto registryIn = [this](const core::Bytes& runtime) {
         Place place;
         if (!privateTo(runtime, true))
             return place;
-        const QString scope = runtime + QLatin1Char('/') + scopeName(programFolder_);
-        ::mkdir(files::encoded(scope).constData(), 0700);
+        const core::Bytes scope = runtime + '/' + scopeName(programFolder_);
+        ::mkdir(scope.c_str(), 0700);
         if (privateTo(scope, true))
             place = openPlace(scope, {});
         return place;
     };
-    Place place =
-        registryIn(runtimeRoot_.isEmpty() ? qEnvironmentVariable("XDG_RUNTIME_DIR") : runtimeRoot_);
-    if (!place.copies.valid() && runtimeRoot_.isEmpty())
-        place = registryIn(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+    // The user's private runtime folder; the one systemd makes for each user only where the
+    // environment names none that is ours and private.
+    Place place = registryIn(runtimeRoot_.empty() ? environment("XDG_RUNTIME_DIR") : runtimeRoot_);
+    if (!place.copies.valid() && runtimeRoot_.empty())
+        place = registryIn("/run/user/" + std::to_string(::geteuid()));
     // Without a private runtime folder the copies still have to agree on one background copy:
     // the program folder is theirs alone, as long as no one else may write it.
     if (!place.copies.valid() && privateTo(programFolder_, false))
-        place = openPlace(programFolder_, QStringLiteral(".skyvane-"));
+        place = openPlace(programFolder_, ".skyvane-");
     if (!place.startup.valid() || !place.copies.valid())
         return false; // no place to look: nothing proves that another copy runs
 
-    if (!files::lockWithin(place.startup.get(), LOCK_EX, startupWaitMs))
+    if (!lockWithin(place.startup.get(), LOCK_EX, startupWaitMs))
         return false;
     // Every other live copy holds copies.lock shared; only a copy that finds none gets it
     // exclusively. Changing that to shared cannot race another copy, which would first need
@@ -111,4 +130,4 @@ bool InstanceRegistry::checkAndRegister()
     return !alone;
 }
 
-} // namespace skyvane::platform
+} // namespace skyvane::os::posix

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "files/file_system.h"
+#include "core/bytes.h"
+#include "os/posix/file_system.h"
 
-#include <QString>
-
-namespace skyvane::platform {
+namespace skyvane::os::posix {
 
 // Tells whether another copy of the program runs in the same scope: the same user and the same
 // program folder. It rests on kernel locks, which die with their process whatever PID comes
@@ -13,15 +12,16 @@ namespace skyvane::platform {
 // The registry of a scope is a folder holding two files:
 //   startup.lock  held exclusively (flock) by one starting copy at a time;
 //   copies.lock   held shared (flock) by every live copy for as long as it lives.
-// The folder is <runtime>/skyvane-<32 hex digits of the SHA-256 of the canonical program
-// folder>, where runtime is the user's private runtime folder (XDG_RUNTIME_DIR, else the one Qt
-// makes); where no private runtime folder can be had, the registry is the program folder
-// itself, with the files named .skyvane-startup.lock and .skyvane-copies.lock. `lslocks` shows
-// each live copy's PID beside the path of copies.lock.
+// The folder is <runtime>/skyvane-<the first 32 hex digits of the SHA-256 of the canonical
+// program folder's bytes>, where runtime is the user's private runtime folder: XDG_RUNTIME_DIR,
+// else /run/user/<uid> where that is ours and private. Where no private runtime folder can be
+// had, the registry is the program folder itself, with the files named .skyvane-startup.lock
+// and .skyvane-copies.lock. `lslocks` shows each live copy's PID beside the path of
+// copies.lock, which is how the stop scripts find the copies of one install.
 class InstanceRegistry {
 public:
     // runtimeRoot: a folder only this user can write (empty: the standard runtime location).
-    explicit InstanceRegistry(QString programFolder, QString runtimeRoot = {});
+    explicit InstanceRegistry(core::Bytes programFolder, core::Bytes runtimeRoot = {});
 
     // Checks for other live copies, then registers this one; both under the start-up lock, so
     // that of several copies started together exactly one sees no other. Asking again returns
@@ -31,11 +31,11 @@ public:
 private:
     bool checkAndRegister();
 
-    QString programFolder_;
-    QString runtimeRoot_;
-    files::Fd copies_;
+    core::Bytes programFolder_;
+    core::Bytes runtimeRoot_;
+    Fd copies_;
     bool asked_ = false;
     bool answer_ = false;
 };
 
-} // namespace skyvane::platform
+} // namespace skyvane::os::posix

@@ -1,35 +1,45 @@
 #pragma once
 
-// What the parts of files/ share among themselves; no other folder includes this.
+// What the parts of os/posix share among themselves; no other folder includes this.
 
-#include "files/file_error.h"
-
-#include <QString>
-
-#include <optional>
+#include "core/bytes.h"
+#include "core/file_error.h"
+#include "os/posix/file_system.h"
 
 #include <sys/types.h>
 
-namespace skyvane::files {
+namespace skyvane::os::posix {
 
-Kind kindOf(mode_t mode);
+core::Kind kindOf(mode_t mode);
 
-// The folder part of path, as the kernel takes it: "a/b" gives "a", "/b" gives "/", "b" gives
-// ".".
-QString folderOf(const QString& path);
+// A problem of path that is not an error number of the system.
+core::FileError problemAt(core::Problem problem, const core::Bytes& path,
+                          core::Kind kind = core::Kind::Other);
 
-Error systemError(const QString& path, int code);
+// The error the system gave for path, with its own words for the code.
+core::FileError systemError(const core::Bytes& path, int code);
 
-// Where a path stops resolving to a file in an existing folder: the first part of it that is
-// missing or is not a folder. Returns nothing when every folder on the way exists.
-std::optional<Error> folderProblem(const QString& path);
+// Where a path leads: its folder, open (O_PATH), and the last name in it, which is no symbolic
+// link (it may be missing). Every later call works relative to the folder, so that no path
+// longer than the one given is ever built and a folder renamed meanwhile cannot redirect it.
+struct Place {
+    Fd folder;
+    core::Bytes folderPath; // for messages: the folder as reached, through any links
+    core::Bytes name;
+    core::Bytes given; // the path as given
+    bool throughLink = false;
 
-// The path that a chain of symbolic links at path ends at: writing there keeps the links, as a
-// copy over the link would. A link that points nowhere gives the path it points to.
-struct Resolved {
-    QString path;
-    std::optional<Error> error;
+    // The file's path for messages: as given, unless a link led elsewhere.
+    core::Bytes path() const;
 };
-Resolved resolveLinks(const QString& path);
 
-} // namespace skyvane::files
+// Walks path part by part and follows symbolic links as the kernel does with the setting that
+// Debian ships (fs.protected_symlinks = 1), whatever this machine's setting is: in a sticky
+// folder that others may write, a link is followed only when its owner is this user or the
+// folder's owner, so that nobody can plant a link that makes us write or read a file of ours
+// through a shared folder. A link at the end that points nowhere gives the place it points to,
+// as writing through it would. Refusals name the part at fault: a missing folder, a file used
+// as a folder, a loop of links, a link of another user.
+[[nodiscard]] core::FileResult<Place> locate(const core::Bytes& path);
+
+} // namespace skyvane::os::posix

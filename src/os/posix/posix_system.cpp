@@ -3,6 +3,7 @@
 #include "os/posix/files.h"
 
 #include <climits>
+#include <malloc.h>
 
 #include <unistd.h>
 
@@ -51,6 +52,13 @@ core::FileStatus PosixSystem::writeFile(const core::Bytes& path, const core::Byt
 core::CopyStatus PosixSystem::copyFile(const core::Bytes& source, const core::Bytes& target)
 {
     return copyOver(source, target);
+}
+
+void PosixSystem::returnFreedMemory()
+{
+    // glibc keeps freed memory in its arenas, and a free() hands back only the top of the
+    // main heap; what a long list left in the middle stays resident until trimmed.
+    ::malloc_trim(0);
 }
 
 } // namespace skyvane::os::posix

@@ -1,28 +1,33 @@
-#include "files.h"
-#include "platform/qt_platform.h"
+#include "gui/qt/dialogs.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QSortFilterProxyModel>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 using namespace skyvane;
 
 namespace {
 
 // Runs whileOpen on the file dialog that showOpen brings up, then lets it go on.
-void withDialog(platform::FileDialog& request, const std::function<void(QFileDialog*)>& whileOpen)
+std::optional<QString> withDialog(const gui::qt::Dialogs::Open& request,
+                                  const std::function<void(QFileDialog*)>& whileOpen,
+                                  QWidget* owner = nullptr)
 {
-    platform::QtPlatform platform;
+    gui::qt::QtDialogs dialogs;
     bool seen = false;
     QTimer poll;
     poll.setInterval(20);
@@ -40,8 +45,9 @@ void withDialog(platform::FileDialog& request, const std::function<void(QFileDia
         if (auto* open = QApplication::activeModalWidget())
             open->close(); // no dialog of ours came up: let the test fail instead of hanging
     });
-    platform.showOpen(request);
+    const std::optional<QString> chosen = dialogs.showOpen(owner, request);
     EXPECT_TRUE(seen) << "no Qt file dialog came up";
+    return chosen;
 }
 
 // The names the dialog offers in its folder, after its filter.
@@ -63,12 +69,15 @@ QStringList offered(QFileDialog* dialog)
 class FileDialog : public ::testing::Test {
 protected:
     QTemporaryDir dir;
-    platform::FileDialog request{"Select a Panorama File", "Bitmaps (*.bmp)", {}};
+    gui::qt::Dialogs::Open request{"Select a Panorama File", "Bitmaps (*.bmp)", {}};
 
     void SetUp() override
     {
-        for (const char* name : {"a.bmp", "STORM.BMP", "notes.txt"})
-            test::writeBytes(dir.filePath(name), "x");
+        for (const char* name : {"a.bmp", "STORM.BMP", "notes.txt"}) {
+            QFile file(dir.filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("x");
+        }
         request.fileName = dir.filePath("a.bmp"); // opens in that folder
     }
 };
@@ -77,7 +86,7 @@ protected:
 // settings window everywhere, and it matches "*.bmp" whatever the case of the name.
 TEST_F(FileDialog, OffersEveryBitmapWhateverTheCaseOfItsName)
 {
-    withDialog(request, [&](QFileDialog* dialog) {
+    (void)withDialog(request, [&](QFileDialog* dialog) {
         EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
         EXPECT_EQ(dialog->windowTitle(), "Select a Panorama File");
         EXPECT_EQ(dialog->nameFilters(), QStringList{"Bitmaps (*.bmp)"});
@@ -94,13 +103,94 @@ TEST_F(FileDialog, OffersEveryBitmapWhateverTheCaseOfItsName)
 TEST_F(FileDialog, TakesTheNameOfAFileThatDoesNotExistYet)
 {
     const QString fresh = dir.filePath("new target.bmp");
-    withDialog(request, [&](QFileDialog* dialog) {
+    const std::optional<QString> chosen = withDialog(request, [&](QFileDialog* dialog) {
         dialog->selectFile(fresh);
         // As the Open button does; a dialog for existing files only would refuse the name.
         QMetaObject::invokeMethod(dialog, "accept");
     });
-    EXPECT_EQ(request.fileName, fresh);
+    EXPECT_EQ(chosen, fresh);
     EXPECT_FALSE(QFile::exists(fresh));
+}
+
+// The settings file is the only stored state: the dialog writes nothing of Qt's own (its
+// history and last folder in QtProject.conf, which all Qt programs of the user share), whether
+// it was cancelled or a file was chosen. The test's XDG_CONFIG_HOME is a folder of its own.
+TEST_F(FileDialog, RemembersNothingOutsideTheProgram)
+{
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    ASSERT_TRUE(config.startsWith(QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"))))
+        << "the test must not touch the user's own configuration";
+    QFile::remove(config + "/QtProject.conf"); // left by an older build
+    (void)withDialog(request, [](QFileDialog*) {});
+    (void)withDialog(request, [&](QFileDialog* dialog) {
+        dialog->selectFile(dir.filePath("a.bmp"));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    EXPECT_FALSE(QFile::exists(config + "/QtProject.conf"));
+}
+
+// The places a desktop's chooser offers: home, the user's bookmarks (GTK's list), the whole
+// file system; a remote bookmark, which Qt's dialog cannot open, is left out.
+TEST_F(FileDialog, OffersTheUsersPlaces)
+{
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    QTemporaryDir marked;
+    ASSERT_TRUE(QDir().mkpath(config + "/gtk-3.0"));
+    QFile bookmarks(config + "/gtk-3.0/bookmarks");
+    ASSERT_TRUE(bookmarks.open(QIODevice::WriteOnly));
+    bookmarks.write(QUrl::fromLocalFile(marked.path()).toEncoded() +
+                    " Panoramas\nsftp://host/srv\n");
+    bookmarks.close();
+    (void)withDialog(request, [&](QFileDialog* dialog) {
+        const QList<QUrl> places = dialog->sidebarUrls();
+        EXPECT_TRUE(places.contains(QUrl::fromLocalFile(QDir::homePath())));
+        EXPECT_TRUE(places.contains(QUrl::fromLocalFile(marked.path())));
+        EXPECT_TRUE(places.contains(QUrl::fromLocalFile("/")));
+        EXPECT_FALSE(places.contains(QUrl("sftp://host/srv")));
+    });
+    bookmarks.remove();
+}
+
+// Centred over the window it belongs to, and wide enough that no column is cut.
+TEST_F(FileDialog, OpensCentredOverItsWindowWithItsColumnsWhole)
+{
+    QWidget owner;
+    owner.setGeometry(150, 120, 382, 246);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    (void)withDialog(
+        request,
+        [&](QFileDialog* dialog) {
+            const QRect room = owner.screen()->availableGeometry();
+            const QRect frame = dialog->frameGeometry();
+            EXPECT_TRUE(room.contains(frame))
+                << "the dialog leaves the screen: " << frame.x() << "," << frame.y() << " "
+                << frame.width() << "x" << frame.height() << " on " << room.width() << "x"
+                << room.height();
+            if (frame.width() < room.width() && frame.height() < room.height()) {
+                const QPoint off = frame.center() - owner.frameGeometry().center();
+                // Where the screen leaves room, exactly over the window's centre.
+                if (frame.left() > room.left() && frame.right() < room.right()) {
+                    EXPECT_LE(std::abs(off.x()), 1);
+                }
+                if (frame.top() > room.top() && frame.bottom() < room.bottom()) {
+                    EXPECT_LE(std::abs(off.y()), 1);
+                }
+            }
+            auto* view = dialog->findChild<QTreeView*>("treeView");
+            ASSERT_NE(view, nullptr);
+            QTest::qWait(300); // the model fills the folder in the background
+            QAbstractItemModel* model = view->model();
+            const QModelIndex root = view->rootIndex();
+            ASSERT_GT(model->rowCount(root), 0);
+            const QFontMetrics metrics(view->font());
+            for (int column = 1; column <= 3; ++column) {
+                const QString shown = model->index(0, column, root).data().toString();
+                EXPECT_GE(view->header()->sectionSize(column), metrics.horizontalAdvance(shown))
+                    << "column " << column << " cuts '" << shown.toStdString() << "'";
+            }
+        },
+        &owner);
 }
 
 } // namespace

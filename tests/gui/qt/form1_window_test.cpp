@@ -1,296 +1,152 @@
-#include "form1_driver.h"
-#include "ui/form2.h"
+#include "gui/qt/form2.h"
+#include "qt_driver.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDir>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 using namespace skyvane;
+using test::QtDriver;
+using Role = QtDriver::Role;
 
 namespace {
 
-using Dialog = test::FakePlatform::DialogAnswer;
-
-// A settings copy: shown, timer off, loaded from a file in its own folder.
-class SettingsWindow : public ::testing::Test, public test::Form1Driver {
-protected:
-    SettingsWindow() : Form1Driver(Role::Settings) {}
-
-    // Adds entries through the Add button, as the user would.
-    void add(const QStringList& entries)
-    {
-        for (const QString& entry : entries) {
-            platform.dialogAnswers.push_back({true, entry});
-            click("Command5");
-        }
-    }
-    // The state and the controls agree on the entries and the selection.
-    void expectEntries(const QStringList& entries, int selected) const
-    {
-        EXPECT_EQ(form->list1Entries(), entries);
-        EXPECT_EQ(listed(), entries);
-        EXPECT_EQ(form->selectionIndex(), selected);
-        const QList<QListWidgetItem*> items = list()->selectedItems();
-        EXPECT_EQ(items.isEmpty() ? -1 : list()->row(items.constFirst()), selected);
-    }
-};
-
-TEST_F(SettingsWindow, AddInsertsAfterTheSelectionAndSelectsTheNewEntry)
+TEST(QtWindow, TheBackgroundCopyBuildsNoControlsAndItsTimerRuns)
 {
-    const struct {
-        const char* name;
-        int selectedBefore;
-        Dialog answer;
-        QStringList entries;
-        int selectedAfter;
-    } cases[] = {
-        {"nothing selected", -1, {true, "/p/new.bmp"}, {"/p/new.bmp", "a", "b", "c"}, 0},
-        {"first selected", 0, {true, "/p/new.bmp"}, {"a", "/p/new.bmp", "b", "c"}, 1},
-        {"last selected", 2, {true, "/p/new.bmp"}, {"a", "b", "c", "/p/new.bmp"}, 3},
-        {"same file again", 1, {true, "b"}, {"a", "b", "b", "c"}, 2},
-        {"dialog cancelled", 1, {false, {}}, {"a", "b", "c"}, 1},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        start({"t", "10", {"a", "b", "c"}});
-        select(c.selectedBefore);
-        ASSERT_EQ(form->selectionIndex(), c.selectedBefore);
-        platform.dialogAnswers.push_back(c.answer);
-        click("Command5");
-        expectEntries(c.entries, c.selectedAfter);
-        ASSERT_FALSE(platform.dialogs.isEmpty());
-        EXPECT_EQ(platform.dialogs.last().title, "Select a Panorama File");
-        EXPECT_EQ(platform.dialogs.last().filter, "Bitmaps (*.bmp)");
-        EXPECT_EQ(platform.dialogs.last().fileNameOnEntry, "");
-    }
+    QtDriver copy(Role::Background, "/aw/t.bmp\r\n10\r\n/p/a.bmp\r\n");
+    EXPECT_FALSE(copy.window.isVisible());
+    EXPECT_EQ(copy.window.findChild<QLineEdit*>(), nullptr);
+    ASSERT_NE(copy.timer(), nullptr);
+    EXPECT_TRUE(copy.timer()->isActive());
+    EXPECT_EQ(copy.timer()->interval(), 60000);
+    copy.rules->updateNow(); // no target copy exists: the message stands alone
+    ASSERT_EQ(copy.dialogs.messages.size(), 1);
+    EXPECT_EQ(copy.dialogs.messages[0].owner, nullptr);
 }
 
-TEST_F(SettingsWindow, AddToAnEmptyListSelectsTheNewEntry)
+TEST(QtWindow, TheSettingsCopyShowsWhatTheRulesLoaded)
 {
-    start("");
-    platform.dialogAnswers.push_back({true, "/p/first.bmp"});
-    click("Command5");
-    expectEntries({"/p/first.bmp"}, 0);
+    QtDriver copy(Role::Settings, "/aw/t.bmp\r\n15\r\n/p/a.bmp\r\n/p/b.bmp\r\n");
+    EXPECT_TRUE(copy.window.isVisible());
+    EXPECT_FALSE(copy.timer()->isActive());
+    EXPECT_EQ(copy.text("Text1")->text(), "/aw/t.bmp");
+    EXPECT_EQ(copy.text("Text3")->text(), "15");
+    EXPECT_EQ(copy.listed(), (QStringList{"/p/a.bmp", "/p/b.bmp"}));
+    EXPECT_EQ(copy.list()->currentIndex().row(), 0);
+    EXPECT_TRUE(copy.list()->selectionModel()->isRowSelected(0));
+    copy.rules->updateNow();
+    ASSERT_EQ(copy.dialogs.messages.size(), 1);
+    EXPECT_EQ(copy.dialogs.messages[0].owner, &copy.window) << "the message belongs to the window";
 }
 
-TEST_F(SettingsWindow, RemoveTakesOutTheSelectedEntryOnly)
+TEST(QtWindow, WhatTheUserDoesReachesTheRulesAndWhatTheyDecideIsShown)
 {
-    start({"t", "10", {"a", "b", "c"}});
-    select(1);
-    click("Command4");
-    EXPECT_EQ(form->list1Entries(), (QStringList{"a", "c"}));
-    EXPECT_EQ(listed(), form->list1Entries());
+    QtDriver copy(Role::Settings, "t\r\n10\r\na\r\nb\r\nc\r\n");
+    copy.text("Text1")->selectAll();
+    QTest::keyClicks(copy.text("Text1"), "/typed.bmp");
+    EXPECT_EQ(copy.rules->sigpathValue(), "/typed.bmp");
+    copy.text("Text3")->selectAll();
+    QTest::keyClicks(copy.text("Text3"), "25");
+    EXPECT_EQ(copy.rules->text3Value(), "25");
 
-    select(-1);
-    ASSERT_EQ(form->selectionIndex(), -1);
-    click("Command4");
-    expectEntries({"a", "c"}, -1);
+    QListView* list = copy.list();
+    const QRect second = list->visualRect(list->model()->index(1, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
+    EXPECT_EQ(copy.rules->selectionIndex(), 1);
+    // A click below the entries and a Ctrl+click on the selected one leave it selected.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      QPoint(5, list->viewport()->height() - 3));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, second.center());
+    EXPECT_EQ(copy.rules->selectionIndex(), 1);
+    EXPECT_TRUE(list->selectionModel()->isRowSelected(1));
+
+    copy.dialogs.openAnswers.push_back(QStringLiteral("/p/new.bmp"));
+    copy.click("Command5");
+    EXPECT_EQ(copy.listed(), (QStringList{"a", "b", "/p/new.bmp", "c"}));
+    EXPECT_TRUE(list->selectionModel()->isRowSelected(2));
+    copy.click("Command4");
+    EXPECT_EQ(copy.listed(), (QStringList{"a", "b", "c"}));
+    EXPECT_TRUE(list->selectionModel()->isRowSelected(2));
+    EXPECT_EQ(copy.rules->selectionIndex(), 2);
+
+    copy.dialogs.openAnswers.push_back(QStringLiteral("/picked/fall_day1.bmp"));
+    copy.click("Command1");
+    EXPECT_EQ(copy.text("Text1")->text(), "/picked/fall_day1.bmp");
+    EXPECT_EQ(copy.rules->sigpathValue(), "/picked/fall_day1.bmp");
 }
 
-TEST_F(SettingsWindow, PickTargetSetsText1AndSigpathUnlessCancelled)
+// Bytes the local encoding cannot show are shown as a replacement character, and the rules keep
+// them as they were unless the user edits the value.
+TEST(QtWindow, BytesThatAreNotUtf8AreShownAndSavedUntouched)
 {
-    start({"/old.bmp", "10", {}});
-    platform.dialogAnswers.push_back({false, {}});
-    click("Command1");
-    EXPECT_EQ(text("Text1")->text(), "/old.bmp");
-
-    platform.dialogAnswers.push_back({true, "/aw/cache/fall_day1.bmp"});
-    click("Command1");
-    EXPECT_EQ(text("Text1")->text(), "/aw/cache/fall_day1.bmp");
-    EXPECT_EQ(form->sigpathValue(), "/aw/cache/fall_day1.bmp");
-
-    text("Text1")->setText("/typed/else.bmp"); // as typing does
-    EXPECT_EQ(form->sigpathValue(), "/typed/else.bmp");
+    const core::Bytes saved = "/aw/J\xfcrgen/fall_day1.bmp\r\n1\xff\r\n/p/caf\xe9.bmp\r\n";
+    QtDriver copy(Role::Settings, saved);
+    EXPECT_TRUE(copy.text("Text1")->text().contains(QChar(0xfffd)));
+    EXPECT_TRUE(copy.listed().constFirst().contains(QChar(0xfffd)));
+    copy.click("Command2");
+    EXPECT_EQ(copy.dialogs.ends, 1);
+    EXPECT_EQ(copy.system.contentOf("/app/skyvane.ini"), saved);
 }
 
-TEST_F(SettingsWindow, UpdateNowWithAnEmptyTargetSaysSoAndCopiesNothing)
+TEST(QtWindow, ALineBreakNeverReachesTheRulesAndALongLineIsNotCut)
 {
-    start("");
-    click("Command6");
-    ASSERT_EQ(platform.messages.size(), 1);
-    EXPECT_EQ(platform.messages[0].prompt, "Please specify a textures folder...");
-    EXPECT_EQ(platform.messages[0].title, "No Signature file specified...");
-    EXPECT_EQ(platform.messages[0].style, platform::MessageStyle::OkOnly);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{settings::fileName}));
-}
-
-TEST_F(SettingsWindow, UpdateNowUsesTheWindowAsItStandsWithoutReadingTheFile)
-{
-    test::writeBytes(path("unsaved.bmp"), "unsaved panorama");
-    start({"/saved/target.bmp", "10", {"/saved/panorama.bmp"}});
-    text("Text1")->setText(path("target.bmp"));
-    select(-1);
-    add({path("unsaved.bmp")}); // the draw gives 0: the first entry
-    QFile::remove(iniPath());   // a read would recreate it
-
-    click("Command6");
-    EXPECT_TRUE(platform.messages.isEmpty());
-    EXPECT_EQ(test::readBytes(path("target.bmp")), "unsaved panorama");
-    EXPECT_EQ(form->tickcountValue(), 0);
-    EXPECT_FALSE(QFile::exists(iniPath()));
-}
-
-TEST_F(SettingsWindow, UpdateNowFailureIsReportedInTheButtonsVoice)
-{
-    start("");
-    text("Text1")->setText(path("target.bmp"));
-    add({path("missing.bmp")});
-    click("Command6");
-    ASSERT_EQ(platform.messages.size(), 1);
-    EXPECT_EQ(platform.messages[0].title, "Update failed...");
-    EXPECT_TRUE(platform.messages[0].prompt.contains(path("missing.bmp")));
-    EXPECT_TRUE(platform.messages[0].prompt.contains("No such file or directory"));
-}
-
-TEST_F(SettingsWindow, SaveAndExitWritesTheWindowAsTypedThenEnds)
-{
-    start("");
-    text("Text1")->setText("/aw/fall_day1.bmp");
-    text("Text3")->setText("abc");
-    add({"/p/a.bmp", "/p/b.bmp"});
-    click("Command2");
-    EXPECT_EQ(iniBytes(),
-              settings::serialise({"/aw/fall_day1.bmp", "abc", {"/p/a.bmp", "/p/b.bmp"}}));
-    EXPECT_EQ(platform.ends, 1);
-    EXPECT_TRUE(platform.messages.isEmpty());
-}
-
-TEST_F(SettingsWindow, CancelEndsWithoutSavingOrAsking)
-{
-    const QByteArray saved = settings::serialise({"t", "10", {"a"}});
-    start(saved);
-    text("Text3")->setText("99");
-    click("Command3");
-    EXPECT_EQ(platform.ends, 1);
-    EXPECT_TRUE(platform.messages.isEmpty());
-    EXPECT_EQ(test::readBytes(iniPath()), saved);
-}
-
-TEST_F(SettingsWindow, CloseRequestAsksWhetherToSave)
-{
-    const QByteArray saved = settings::serialise({"t", "10", {"a"}});
-    const struct {
-        const char* name;
-        platform::Answer answer;
-        int ends;
-        QByteArray file;
-    } cases[] = {
-        {"Cancel keeps the window", platform::Answer::Cancel, 0, saved},
-        {"No ends without saving", platform::Answer::No, 1, saved},
-        {"Yes saves and ends", platform::Answer::Yes, 1, settings::serialise({"t", "25", {"a"}})},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        platform.messages.clear();
-        platform.ends = 0;
-        start(saved);
-        text("Text3")->setText("25");
-        platform.answers.push_back(c.answer);
-        form->close();
-        ASSERT_EQ(platform.messages.size(), 1);
-        EXPECT_EQ(platform.messages[0].prompt, "Do you want to save changes?");
-        EXPECT_EQ(platform.messages[0].title, "Exit");
-        EXPECT_EQ(platform.messages[0].style, platform::MessageStyle::YesNoCancelQuestion);
-        EXPECT_EQ(platform.ends, c.ends);
-        EXPECT_EQ(test::readBytes(iniPath()), c.file);
-        EXPECT_TRUE(form->isVisible());
-        EXPECT_EQ(text("Text3")->text(), "25");
-        EXPECT_EQ(listed(), QStringList{"a"});
-    }
-}
-
-TEST_F(SettingsWindow, QuestionIsAskedEvenWhenNothingChanged)
-{
-    start({"t", "10", {}});
-    platform.answers.push_back(platform::Answer::Cancel);
-    form->close();
-    EXPECT_EQ(platform.messages.size(), 1);
-}
-
-TEST_F(SettingsWindow, FailedSaveKeepsTheWindowAndEveryEdit)
-{
-    const QByteArray saved = settings::serialise({"t", "10", {}});
-    start(saved);
-    text("Text1")->setText("/a/much/longer/target/path/than/the/limit.bmp");
-    add({"/p/a.bmp"});
-    {
-        const test::FileSizeLimit limit(8);
-        click("Command2");
-        platform.answers.push_back(platform::Answer::Yes);
-        form->close();
-    }
-
-    ASSERT_EQ(platform.messages.size(), 3); // save failed, the question, save failed
-    for (const int i : {0, 2}) {
-        EXPECT_EQ(platform.messages[i].title, "Skyvane error");
-        EXPECT_TRUE(platform.messages[i].prompt.contains(iniPath()));
-        EXPECT_TRUE(platform.messages[i].prompt.contains("File too large"));
-    }
-    EXPECT_EQ(platform.ends, 0);
-    EXPECT_TRUE(form->isVisible());
-    EXPECT_EQ(text("Text1")->text(), "/a/much/longer/target/path/than/the/limit.bmp");
-    EXPECT_EQ(listed(), QStringList{"/p/a.bmp"});
-    EXPECT_EQ(iniBytes(), saved);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
-              QStringList{settings::fileName});
-
-    click("Command2"); // the cause is gone: saving again works
-    EXPECT_EQ(platform.ends, 1);
-}
-
-TEST_F(SettingsWindow, ALineBreakNeverReachesTheSettingsFile)
-{
-    start({"t", "10", {}});
+    QtDriver copy(Role::Settings, "t\r\n10\r\n");
     QApplication::clipboard()->setText("2\r\n5");
-    text("Text3")->selectAll();
-    text("Text3")->paste();
-    EXPECT_EQ(text("Text3")->text(), "25");
+    copy.text("Text3")->selectAll();
+    copy.text("Text3")->paste();
+    EXPECT_EQ(copy.text("Text3")->text(), "25");
+    EXPECT_EQ(copy.rules->text3Value(), "25");
     QApplication::clipboard()->setText("/aw/fall\nday1.bmp");
-    text("Text1")->selectAll();
-    text("Text1")->paste();
-    EXPECT_EQ(text("Text1")->text(), "/aw/fallday1.bmp");
-    EXPECT_EQ(form->sigpathValue(), "/aw/fallday1.bmp");
+    copy.text("Text1")->selectAll();
+    copy.text("Text1")->paste();
+    EXPECT_EQ(copy.rules->sigpathValue(), "/aw/fallday1.bmp");
 
-    // A file name with a line break, chosen in the dialog, is refused with a message.
-    for (const char* button : {"Command5", "Command1"}) {
-        SCOPED_TRACE(button);
-        platform.messages.clear();
-        platform.dialogAnswers.push_back({true, "/p/two\nlines.bmp"});
-        click(button);
-        ASSERT_EQ(platform.messages.size(), 1);
-        EXPECT_EQ(platform.messages[0].title, "Skyvane error");
-        EXPECT_TRUE(platform.messages[0].prompt.contains("line break"));
-    }
-    click("Command2");
-    EXPECT_EQ(iniBytes(), settings::serialise({"/aw/fallday1.bmp", "25", {}}));
-    EXPECT_EQ(platform.ends, 1);
+    // Longer than a text box takes by default: the whole line is loaded, shown and saved.
+    const core::Bytes longTarget = "/" + core::Bytes(40000, 'd') + ".bmp";
+    QtDriver longCopy(Role::Settings, longTarget + "\r\n10\r\n");
+    EXPECT_EQ(longCopy.text("Text1")->text().size(), static_cast<qsizetype>(longTarget.size()));
+    longCopy.text("Text1")->end(false);
+    QTest::keyClicks(longCopy.text("Text1"), "x");
+    longCopy.click("Command2");
+    EXPECT_EQ(longCopy.system.contentOf("/app/skyvane.ini"), longTarget + "x\r\n10\r\n");
 }
 
-TEST_F(SettingsWindow, ReturnAndEnterOnAFocusedButtonClickIt)
+TEST(QtWindow, TheCloseBoxAsksAndCancelKeepsTheWindow)
 {
-    start({"", "10", {}});
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    auto* update = form->findChild<QPushButton*>("Command6");
+    QtDriver copy(Role::Settings, "t\r\n10\r\n");
+    copy.dialogs.answers.push_back(core::Answer::Cancel);
+    copy.window.close();
+    ASSERT_EQ(copy.dialogs.messages.size(), 1);
+    EXPECT_EQ(copy.dialogs.messages[0].prompt, "Do you want to save changes?");
+    EXPECT_EQ(copy.dialogs.messages[0].title, "Exit");
+    EXPECT_TRUE(copy.window.isVisible());
+    EXPECT_EQ(copy.dialogs.ends, 0);
+}
+
+TEST(QtWindow, ReturnAndEnterOnAFocusedButtonClickIt)
+{
+    QtDriver copy(Role::Settings, "\r\n10\r\n");
+    copy.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&copy.window));
+    auto* update = copy.window.findChild<QPushButton*>("Command6");
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
-        platform.messages.clear();
+        copy.dialogs.messages.clear();
         update->setFocus();
         QTest::keyClick(update, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
         QTest::qWait(300); // the click is animated
-        ASSERT_EQ(platform.messages.size(), 1) << "key " << key;
-        EXPECT_EQ(platform.messages[0].prompt, "Please specify a textures folder...");
+        ASSERT_EQ(copy.dialogs.messages.size(), 1) << "key " << key;
+        EXPECT_EQ(copy.dialogs.messages[0].prompt, "Please specify a textures folder...");
     }
 }
 
-TEST_F(SettingsWindow, OpensWithFocusOnText3AndTabWalksTheGivenOrder)
+TEST(QtWindow, OpensWithFocusOnText3AndTabWalksTheDrawnOrder)
 {
-    start({"t", "10", {"a"}});
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QtDriver copy(Role::Settings, "t\r\n10\r\na\r\n");
+    copy.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&copy.window));
     const QStringList order{"Text3",    "List1",    "Command4", "Command7", "Command8", "Command6",
                             "Command5", "Command2", "Command3", "Text1",    "Command1", "Text3"};
     QStringList seen;
@@ -302,23 +158,24 @@ TEST_F(SettingsWindow, OpensWithFocusOnText3AndTabWalksTheGivenOrder)
     EXPECT_EQ(seen, order);
 }
 
-TEST_F(SettingsWindow, FixedSizeWithAMinimizeButtonAndNoMaximizeButton)
+TEST(QtWindow, FixedSizeWithAMinimizeButtonAndNoMaximizeButton)
 {
-    start("");
-    EXPECT_EQ(form->minimumSize(), form->maximumSize());
-    EXPECT_TRUE(form->windowFlags() & Qt::WindowMinimizeButtonHint);
-    EXPECT_FALSE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
-    EXPECT_FALSE(form->windowIcon().isNull());
-    EXPECT_EQ(text("Text3")->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
+    QtDriver copy(Role::Settings);
+    EXPECT_EQ(copy.window.minimumSize(), copy.window.maximumSize());
+    EXPECT_TRUE(copy.window.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(copy.window.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(copy.window.windowIcon().isNull());
+    EXPECT_EQ(copy.window.windowIcon().pixmap(32, 32).size(), QSize(32, 32));
+    EXPECT_EQ(copy.text("Text3")->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
 }
 
 // Where Qt draws the title bar itself, it offers maximize even to a window of fixed size.
-TEST_F(SettingsWindow, FixedSizeWindowsRefuseToBeMaximized)
+TEST(QtWindow, FixedSizeWindowsRefuseToBeMaximized)
 {
-    start({"", "10", {}});
-    windows::Form2 about(form.get());
+    QtDriver copy(Role::Settings);
+    gui::qt::Form2 about(&copy.window);
     about.show();
-    for (QWidget* window : {static_cast<QWidget*>(form.get()), static_cast<QWidget*>(&about)}) {
+    for (QWidget* window : {static_cast<QWidget*>(&copy.window), static_cast<QWidget*>(&about)}) {
         SCOPED_TRACE(window->windowTitle().toStdString());
         const QSize drawn = window->size();
         window->setWindowState(Qt::WindowMaximized);

@@ -1,6 +1,6 @@
-#include "form1_driver.h"
-#include "ui/form2.h"
-#include "ui/form3.h"
+#include "gui/qt/form2.h"
+#include "gui/qt/form3.h"
+#include "qt_driver.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -19,15 +19,14 @@ using namespace skyvane;
 
 namespace {
 
-class HelpAndAbout : public ::testing::Test, public test::Form1Driver {
+class HelpAndAbout : public ::testing::Test, public test::QtDriver {
 protected:
-    HelpAndAbout() : Form1Driver(Role::Settings) {}
+    // No target: Update Now would say so, which shows whether a click landed.
+    HelpAndAbout() : QtDriver(Role::Settings, "\r\n10\r\n") {}
 
-    void SetUp() override
-    {
-        start(); // no target: Update Now would say so, which shows whether a click landed
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    }
+    void SetUp() override { ASSERT_TRUE(QTest::qWaitForWindowExposed(form())); }
+
+    QWidget* form() { return &window; }
 
     QPushButton* button(QWidget* window, const char* name)
     {
@@ -38,9 +37,9 @@ protected:
     // to a widget directly, so the click goes to the window at the button's place.
     void clickAsTheWindowSystemWould(const char* name)
     {
-        QPushButton* target = button(form.get(), name);
-        const QPoint at = target->mapTo(form.get(), target->rect().center());
-        QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, at);
+        QPushButton* target = button(form(), name);
+        const QPoint at = target->mapTo(form(), target->rect().center());
+        QTest::mouseClick(form()->windowHandle(), Qt::LeftButton, {}, at);
     }
 
     // Clicks a Form1 button, and while the window it opens is up, runs `whileOpen` on it.
@@ -57,7 +56,7 @@ protected:
             if (dialog->isVisible())
                 dialog->reject(); // keeps a failing check from leaving the loop running
         });
-        button(form.get(), name)->click();
+        button(form(), name)->click();
         return opened;
     }
 };
@@ -102,12 +101,12 @@ TEST_F(HelpAndAbout, SettingsWindowTakesNoClicksWhileEitherIsOpen)
             clickAsTheWindowSystemWould("Command6");
             clickAsTheWindowSystemWould("Command3");
         }));
-        EXPECT_TRUE(platform.messages.isEmpty());
-        EXPECT_EQ(platform.ends, 0);
+        EXPECT_TRUE(dialogs.messages.isEmpty());
+        EXPECT_EQ(dialogs.ends, 0);
     }
     // The same click lands once the window is closed.
     clickAsTheWindowSystemWould("Command6");
-    EXPECT_EQ(platform.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages.size(), 1);
 }
 
 // Every label's text, wrapped as the label wraps it, fits inside the label's box.
@@ -132,18 +131,17 @@ void expectAllLabelsFit(QWidget& window)
 
 TEST(WindowText, FitsInsideEveryLabel)
 {
-    test::Form1Driver settingsCopy(test::Form1Driver::Role::Settings);
-    settingsCopy.start();
-    expectAllLabelsFit(*settingsCopy.form);
-    windows::Form2 about;
+    test::QtDriver settingsCopy(test::QtDriver::Role::Settings);
+    expectAllLabelsFit(settingsCopy.window);
+    gui::qt::Form2 about;
     expectAllLabelsFit(about);
-    windows::Form3 help;
+    gui::qt::Form3 help;
     expectAllLabelsFit(help);
 }
 
 TEST(HelpWindow, NeverShrinksBelowItsDrawingAndGivesWhatItGainsToTheTabs)
 {
-    windows::Form3 help;
+    gui::qt::Form3 help;
     help.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&help));
     const QSize drawn = help.size();
@@ -162,6 +160,25 @@ TEST(HelpWindow, NeverShrinksBelowItsDrawingAndGivesWhatItGainsToTheTabs)
     QCoreApplication::processEvents();
     EXPECT_EQ(tabs->geometry(), tabsDrawn.adjusted(0, 0, gain.width(), gain.height()));
     EXPECT_EQ(thanks->geometry(), thanksDrawn.translated(gain.width(), gain.height()));
+}
+
+// Each tab's frame sits where it is drawn in the tabbed container, whole, below the tab row.
+TEST(HelpWindow, EachTabsFrameSitsWhereDrawn)
+{
+    gui::qt::Form3 help;
+    help.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&help));
+    auto* tabs = help.findChild<QTabWidget*>("SSTab1");
+    ASSERT_NE(tabs, nullptr);
+    for (int tab = 0; tab < tabs->count(); ++tab) {
+        tabs->setCurrentIndex(tab);
+        QCoreApplication::processEvents();
+        auto* frame = help.findChild<QFrame*>(QStringLiteral("Frame1_%1").arg(tab));
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->mapTo(tabs, QPoint()), QPoint(8, 21)) << "tab " << tab;
+        EXPECT_GE(frame->y(), 0) << "the top of tab " << tab << "'s frame is cut";
+        EXPECT_LE(tabs->tabBar()->geometry().bottom(), 21) << "the tab row covers the frame";
+    }
 }
 
 } // namespace

@@ -1,17 +1,17 @@
-#include "qt_print.h"
-
-#include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
+#include "core/sha256.h"
+#include "support.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+using skyvane::test::Child;
 
 namespace {
 
@@ -19,57 +19,47 @@ namespace {
 // program folder and then holds its registration until told to go or killed.
 class InstanceQuery : public ::testing::Test {
 protected:
-    QTemporaryDir runtime; // stands in for the user's private runtime folder
-    QTemporaryDir folders;
-    std::vector<std::unique_ptr<QProcess>> copies;
+    skyvane::test::TempDir runtime; // stands in for the user's private runtime folder
+    skyvane::test::TempDir folders;
+    std::vector<std::unique_ptr<Child>> copies;
 
-    void TearDown() override
-    {
-        for (auto& copy : copies) {
-            copy->kill();
-            copy->waitForFinished();
-        }
-    }
+    void SetUp() override { ::chmod(runtime.path().c_str(), 0700); }
 
-    QString folder(const char* name)
+    std::string folder(const char* name)
     {
-        QDir(folders.path()).mkpath(name);
-        return folders.filePath(name);
+        const std::string path = folders.filePath(name);
+        ::mkdir(path.c_str(), 0755);
+        return path;
     }
 
     // Starts a probe for programFolder; with a command, as that command's last argument list.
-    QProcess* launch(const QString& programFolder, QStringList command = {},
-                     QStringList probeArguments = {})
+    Child* launch(const std::string& programFolder, std::vector<std::string> command = {},
+                  const std::vector<std::string>& probeArguments = {})
     {
-        auto copy = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_RUNTIME_DIR", runtime.path());
-        copy->setProcessEnvironment(env);
-        command << QStringLiteral(INSTANCE_PROBE) << programFolder << probeArguments;
-        copy->start(command.takeFirst(), command);
-        copies.push_back(std::move(copy));
+        command.push_back(INSTANCE_PROBE);
+        command.push_back(programFolder);
+        command.insert(command.end(), probeArguments.begin(), probeArguments.end());
+        copies.push_back(std::make_unique<Child>(
+            command, std::vector<std::string>{"XDG_RUNTIME_DIR=" + runtime.path()}));
         return copies.back().get();
     }
 
-    static QString answerOf(QProcess* copy)
+    static std::string answerOf(Child* copy)
     {
-        if (!copy->canReadLine() && !copy->waitForReadyRead(10000)) {
-            copy->waitForFinished(1000);
-            return QStringLiteral("(no answer; exit %1; %2)")
-                .arg(copy->exitCode())
-                .arg(QString::fromLocal8Bit(copy->readAllStandardError()));
-        }
-        return QString::fromLocal8Bit(copy->readLine()).trimmed();
+        const std::string line = copy->readLine();
+        if (line.empty())
+            return "(no answer; exit " + std::to_string(copy->wait(1000)) + ")";
+        return line;
     }
 
-    QString start(const QString& programFolder) { return answerOf(launch(programFolder)); }
+    std::string start(const std::string& programFolder) { return answerOf(launch(programFolder)); }
 
     // A background copy and a settings copy of programFolder, as their answers tell.
     struct Pair {
-        QProcess* background;
-        QProcess* settings;
+        Child* background;
+        Child* settings;
     };
-    Pair startBoth(const QString& programFolder)
+    Pair startBoth(const std::string& programFolder)
     {
         Pair pair{launch(programFolder), nullptr};
         EXPECT_EQ(answerOf(pair.background), "first");
@@ -77,20 +67,14 @@ protected:
         EXPECT_EQ(answerOf(pair.settings), "previous");
         return pair;
     }
-
-    static void kill(QProcess* copy)
-    {
-        copy->kill();
-        copy->waitForFinished();
-    }
 };
 
 TEST_F(InstanceQuery, EveryLiveCopyOfTheSameFolderCounts)
 {
-    const QString here = folder("here");
+    const std::string here = folder("here");
     const Pair copies = startBoth(here);
     // With the background copy gone, the settings copy alone still counts.
-    kill(copies.background);
+    copies.background->kill();
     EXPECT_EQ(start(here), "previous");
 }
 
@@ -102,75 +86,101 @@ TEST_F(InstanceQuery, CopiesOfAnotherFolderNeverCount)
 
 TEST_F(InstanceQuery, KilledCopiesLeaveNothingThatCounts)
 {
-    const QString here = folder("here");
+    const std::string here = folder("here");
     const Pair copies = startBoth(here);
-    kill(copies.background);
-    kill(copies.settings);
+    copies.background->kill();
+    copies.settings->kill();
     EXPECT_EQ(start(here), "first");
 }
 
 TEST_F(InstanceQuery, CopyThatEndsNormallyDeregisters)
 {
-    const QString here = folder("here");
-    QProcess* a = launch(here);
+    const std::string here = folder("here");
+    Child* a = launch(here);
     ASSERT_EQ(answerOf(a), "first");
-    a->closeWriteChannel();
-    ASSERT_TRUE(a->waitForFinished());
+    a->closeInput();
+    ASSERT_EQ(a->wait(), 0);
     EXPECT_EQ(start(here), "first");
 }
 
 TEST_F(InstanceQuery, OfCopiesStartedTogetherExactlyOneIsFirst)
 {
-    const QString here = folder("here");
-    std::vector<QProcess*> started;
+    const std::string here = folder("here");
+    std::vector<Child*> started;
     for (int i = 0; i < 12; ++i)
         started.push_back(launch(here));
     int first = 0;
-    for (QProcess* copy : started) {
-        const QString answer = answerOf(copy);
-        ASSERT_TRUE(answer == "first" || answer == "previous") << answer.toStdString();
+    for (Child* copy : started) {
+        const std::string answer = answerOf(copy);
+        ASSERT_TRUE(answer == "first" || answer == "previous") << answer;
         first += answer == "first" ? 1 : 0;
     }
     EXPECT_EQ(first, 1);
+}
+
+// Every name of one folder is one scope, and the registry is named by the digest of the
+// folder's canonical path, as the stop scripts and the Windows layer name it too.
+TEST_F(InstanceQuery, TheRegistryIsNamedByTheCanonicalFolder)
+{
+    const std::string here = folder("here");
+    const std::string alias = folders.filePath("alias");
+    ASSERT_EQ(::symlink(here.c_str(), alias.c_str()), 0);
+    Child* first = launch(here);
+    ASSERT_EQ(answerOf(first), "first");
+    EXPECT_EQ(start(alias + "/."), "previous");
+    EXPECT_EQ(start(folders.path() + "/alias/../here"), "previous");
+
+    char* real = ::realpath(here.c_str(), nullptr);
+    ASSERT_NE(real, nullptr);
+    const std::string scope =
+        runtime.filePath("skyvane-" + skyvane::core::sha256Hex(real).substr(0, 32));
+    std::free(real);
+    struct stat st {};
+    ASSERT_EQ(::stat((scope + "/copies.lock").c_str(), &st), 0) << scope;
+    ASSERT_EQ(::stat(scope.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
 // Without a private runtime folder (here: another user's folder planted where ours should be),
 // the copies of a folder still agree on one first copy, through the program folder.
 TEST_F(InstanceQuery, WithoutAPrivateRuntimeFolderTheCopiesStillAgree)
 {
-    if (geteuid() != 0)
+    if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to plant a folder of another user";
-    QTemporaryDir planted;
-    ASSERT_EQ(::chown(QFile::encodeName(planted.path()).constData(), 65534, 65534), 0);
-    const QString here = folder("here");
-    QProcess* first = launch(here, {}, {planted.path()});
+    skyvane::test::TempDir planted;
+    ASSERT_EQ(::chown(planted.path().c_str(), 65534, 65534), 0);
+    const std::string here = folder("here");
+    Child* first = launch(here, {}, {planted.path()});
     ASSERT_EQ(answerOf(first), "first");
     EXPECT_EQ(answerOf(launch(here, {}, {planted.path()})), "previous");
-    EXPECT_TRUE(QDir(planted.path()).isEmpty()) << "wrote into another user's folder";
-    kill(first);
+    EXPECT_TRUE(skyvane::test::filesIn(planted.path()).empty())
+        << "wrote into another user's folder";
+    EXPECT_EQ(skyvane::test::filesIn(here),
+              (std::vector<std::string>{".skyvane-copies.lock", ".skyvane-startup.lock"}));
 }
 
 // A dead copy's PID taken by a live process of another folder: the kernel lock died with the
 // dead copy, so nothing of it counts. PID namespaces give the new process the same PID.
 TEST_F(InstanceQuery, APidTakenOverByAnotherProcessDoesNotCount)
 {
-    if (geteuid() != 0 || QStandardPaths::findExecutable("unshare").isEmpty() ||
-        QStandardPaths::findExecutable("nsenter").isEmpty())
+    using skyvane::test::onPath;
+    if (::geteuid() != 0 || !onPath("unshare") || !onPath("nsenter"))
         GTEST_SKIP() << "needs root, unshare and nsenter for PID namespaces";
-    if (QProcess::execute("unshare", {"--pid", "--fork", "--mount-proc", "true"}) != 0)
+    if (skyvane::test::run({"unshare", "--pid", "--fork", "--mount-proc", "true"}) != 0)
         GTEST_SKIP() << "no PID namespace can be made here";
-    const QStringList namespaced{"unshare", "--pid", "--fork", "--mount-proc", "--kill-child"};
-    const QString here = folder("here");
-    QProcess* dead = launch(here, namespaced); // PID 1 of its namespace
+    const std::vector<std::string> namespaced{"unshare", "--pid", "--fork", "--mount-proc",
+                                              "--kill-child"};
+    const std::string here = folder("here");
+    Child* dead = launch(here, namespaced); // PID 1 of its namespace
     ASSERT_EQ(answerOf(dead), "first");
-    kill(dead);
+    dead->kill();
 
-    QProcess* other = launch(folder("elsewhere"), namespaced); // PID 1 again, and alive
+    Child* other = launch(folder("elsewhere"), namespaced); // PID 1 again, and alive
     ASSERT_EQ(answerOf(other), "first");
-    QFile children(QString("/proc/%1/task/%1/children").arg(other->processId()));
-    ASSERT_TRUE(children.open(QIODevice::ReadOnly));
-    const QString inner = QString::fromLatin1(children.readAll()).trimmed().section(' ', 0, 0);
-    ASSERT_FALSE(inner.isEmpty());
+    const std::string pid = std::to_string(other->pid());
+    std::ifstream children("/proc/" + pid + "/task/" + pid + "/children");
+    std::string inner;
+    ASSERT_TRUE(children >> inner);
     // The next copy of `here` runs beside it, where PID 1 is the other folder's live copy.
     EXPECT_EQ(answerOf(launch(here, {"nsenter", "-t", inner, "--pid", "--mount", "--"})), "first");
 }
@@ -179,23 +189,24 @@ TEST_F(InstanceQuery, APidTakenOverByAnotherProcessDoesNotCount)
 // of theirs in the same program folder neither counts for us nor sees ours.
 TEST_F(InstanceQuery, CopiesOfAnotherUserNeverCount)
 {
-    if (geteuid() != 0 || QStandardPaths::findExecutable("runuser").isEmpty())
+    if (::geteuid() != 0 || !skyvane::test::onPath("runuser"))
         GTEST_SKIP() << "needs root and runuser to run a copy as another user";
-    if (QProcess::execute("runuser", {"-u", "nobody", "--", "/bin/true"}) != 0)
+    if (skyvane::test::run({"runuser", "-u", "nobody", "--", "/bin/true"}) != 0)
         GTEST_SKIP() << "the user nobody cannot run programs here";
-    QTemporaryDir shared;
-    ASSERT_TRUE(QFile::setPermissions(shared.path(), QFileDevice::Permissions(0x7755)));
-    const QString probe = shared.filePath("instance_probe");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(INSTANCE_PROBE), probe));
-    const QString here = shared.path();
+    skyvane::test::TempDir shared;
+    ASSERT_EQ(::chmod(shared.path().c_str(), 01777), 0);
+    const std::string probe = shared.filePath("instance_probe");
+    skyvane::test::writeBytes(probe, skyvane::test::readBytes(INSTANCE_PROBE), 0755);
+    const std::string& here = shared.path();
+    // nobody's own runtime folder, as a login would make it: private, theirs.
+    skyvane::test::TempDir theirRuntime;
+    ASSERT_EQ(::chown(theirRuntime.path().c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(theirRuntime.path().c_str(), 0700), 0);
 
     const auto startTheirs = [&] {
-        auto theirs = std::make_unique<QProcess>();
-        QProcessEnvironment env;
-        env.insert("PATH", qEnvironmentVariable("PATH"));
-        theirs->setProcessEnvironment(env); // no XDG_RUNTIME_DIR: Qt makes nobody's own
-        theirs->start("runuser", {"-u", "nobody", "--", probe, here});
-        copies.push_back(std::move(theirs));
+        copies.push_back(std::make_unique<Child>(
+            std::vector<std::string>{"runuser", "-u", "nobody", "--", probe, here},
+            std::vector<std::string>{"XDG_RUNTIME_DIR=" + theirRuntime.path()}));
         return answerOf(copies.back().get());
     };
     ASSERT_EQ(startTheirs(), "first");

@@ -1,28 +1,39 @@
-#include "files.h"
-#include "files/file_system.h"
-#include "files/replace.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
+#include "os/posix/file_system.h"
+#include "os/posix/files.h"
+#include "os/posix/replace.h"
+#include "support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sched.h>
 
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace skyvane;
-using files::Kind;
-using files::Problem;
+using core::Bytes;
+using core::FileError;
+using core::Kind;
+using core::Problem;
+using os::posix::Content;
+using os::posix::replaceFile;
+using Names = std::vector<Bytes>;
 
 namespace {
 
@@ -30,40 +41,75 @@ constexpr uid_t nobody = 65534;
 constexpr gid_t nogroup = 65534;
 constexpr gid_t users = 100;
 
-QByteArray name(const QString& path)
-{
-    return QFile::encodeName(path);
-}
-
-struct stat statOf(const QString& path)
+struct stat statOf(const Bytes& path)
 {
     struct stat st {};
-    EXPECT_EQ(::lstat(name(path).constData(), &st), 0) << path.toStdString();
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
     return st;
 }
 
-void make(const QString& path, const QByteArray& bytes, mode_t mode = 0644)
+void make(const Bytes& path, const Bytes& bytes, mode_t mode = 0644)
 {
-    test::writeBytes(path, bytes);
-    ::chmod(name(path).constData(), mode);
+    test::writeBytes(path, bytes, mode);
+}
+
+std::optional<FileError> errorOf(const core::FileStatus& status)
+{
+    if (status)
+        return std::nullopt;
+    return status.error();
+}
+
+// Every extended attribute of a file (its ACL among them), name and value.
+std::map<Bytes, Bytes> attributesOf(const Bytes& path)
+{
+    std::map<Bytes, Bytes> attributes;
+    Bytes names(65536, '\0');
+    const ssize_t size = ::llistxattr(path.c_str(), names.data(), names.size());
+    for (ssize_t start = 0; start < size;) {
+        const Bytes name(names.data() + start);
+        Bytes value(65536, '\0');
+        const ssize_t got = ::lgetxattr(path.c_str(), name.c_str(), value.data(), value.size());
+        attributes[name] = got >= 0 ? value.substr(0, static_cast<std::size_t>(got)) : "?";
+        start += static_cast<ssize_t>(name.size()) + 1;
+    }
+    return attributes;
+}
+
+// An access ACL in the kernel's form: owner rw-, the user nobody rw-, the group r--, the mask
+// rw- (which the mode's group bits then show), others none.
+Bytes aclWithNobody()
+{
+    const std::uint32_t header = 2;
+    const struct {
+        std::uint16_t tag, perm;
+        std::uint32_t id;
+    } entries[] = {
+        {0x01, 6, ~0u}, {0x02, 6, nobody}, {0x04, 4, ~0u}, {0x10, 6, ~0u}, {0x20, 0, ~0u}};
+    Bytes acl(reinterpret_cast<const char*>(&header), sizeof header);
+    for (const auto& e : entries) {
+        acl.append(reinterpret_cast<const char*>(&e.tag), 2);
+        acl.append(reinterpret_cast<const char*>(&e.perm), 2);
+        acl.append(reinterpret_cast<const char*>(&e.id), 4);
+    }
+    return acl;
 }
 
 // Runs the replacement in a child process with the given user and group, as a copy of the
 // program run by that user would; gives its error, if any, as the child reports it.
-std::optional<files::Error> replaceAs(uid_t uid, gid_t gid, const QString& target,
-                                      const QByteArray& bytes)
+std::optional<FileError> replaceAs(uid_t uid, gid_t gid, const Bytes& target, const Bytes& bytes)
 {
     if (uid == ::geteuid())
-        return files::replaceFile(target, files::Content::of(bytes));
+        return errorOf(replaceFile(target, Content::of(bytes)));
     int pipe[2];
     if (::pipe(pipe) != 0)
-        return files::Error{Problem::System, "pipe", errno};
+        return FileError{Problem::System, "pipe", errno, {}};
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(pipe[0]);
         int report[2] = {-1, 0};
         if (::setgroups(0, nullptr) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0) {
-            const auto error = files::replaceFile(target, files::Content::of(bytes));
+            const auto error = errorOf(replaceFile(target, Content::of(bytes)));
             report[0] = error ? static_cast<int>(error->problem) : -2;
             report[1] = error ? error->code : 0;
         }
@@ -78,18 +124,18 @@ std::optional<files::Error> replaceAs(uid_t uid, gid_t gid, const QString& targe
     if (report[0] == -2)
         return std::nullopt;
     if (report[0] == -1)
-        return files::Error{Problem::System, "could not become the user", EPERM};
-    return files::Error{static_cast<Problem>(report[0]), {}, report[1]};
+        return FileError{Problem::System, "could not become the user", EPERM, {}};
+    return FileError{static_cast<Problem>(report[0]), {}, report[1], {}};
 }
 
 // Whether a process of that user could reach path at all: not so in a chroot whose root only
 // root may enter.
-bool reachableAs(uid_t uid, gid_t gid, const QString& path)
+bool reachableAs(uid_t uid, gid_t gid, const Bytes& path)
 {
     const pid_t child = ::fork();
     if (child == 0) {
         const bool ok = ::setgroups(0, nullptr) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0 &&
-                        ::access(name(path).constData(), X_OK) == 0;
+                        ::access(path.c_str(), X_OK) == 0;
         ::_exit(ok ? 0 : 1);
     }
     int status = 0;
@@ -99,12 +145,11 @@ bool reachableAs(uid_t uid, gid_t gid, const QString& path)
 
 class ReplaceFile : public ::testing::Test {
 protected:
-    QTemporaryDir dir;
-    QString path(const QString& file) const { return dir.filePath(file); }
-    QStringList files(const QString& folder = {}) const
+    test::TempDir dir;
+    Bytes path(const Bytes& file) const { return dir.filePath(file); }
+    Names files(const Bytes& folder = {}) const
     {
-        return QDir(folder.isEmpty() ? dir.path() : path(folder))
-            .entryList(QDir::Files | QDir::System | QDir::Hidden);
+        return test::filesIn(folder.empty() ? dir.path() : path(folder));
     }
 };
 
@@ -114,12 +159,12 @@ TEST_F(ReplaceFile, ActsOnEachKindOfTargetAsACopyOverItWould)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to make files of other owners and devices";
-    ASSERT_EQ(::chmod(name(dir.path()).constData(), 0755), 0);
-    const QByteArray fresh = "the new backdrop";
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const Bytes fresh = "the new backdrop";
     struct Case {
         const char* name;
         // Makes the target; returns its path.
-        std::function<QString()> setUp;
+        std::function<Bytes()> setUp;
         uid_t user;
         std::optional<Problem> problem;
         Kind kind = Kind::Other;
@@ -127,7 +172,19 @@ TEST_F(ReplaceFile, ActsOnEachKindOfTargetAsACopyOverItWould)
         std::optional<uid_t> owner = {};
         std::optional<gid_t> group = {};
         mode_t mode = 0;
-        QString otherName = {}; // a second name that must see the new content
+        Bytes otherName = {}; // a second name that must see the new content
+        int code = 0;         // the errno value of a refusal, where it matters
+        Bytes untouched = {}; // a file that must keep its content "old", refused or not
+    };
+    const Bytes longName(250, 'n');
+    // Folders of 200 bytes a name down to a file whose path is 4,090 bytes long.
+    const auto deepPath = [&] {
+        Bytes folder = dir.path();
+        while (folder.size() + 1 + 200 + 1 + 10 <= 4090) {
+            folder += '/' + Bytes(200, 'd');
+            ::mkdir(folder.c_str(), 0755);
+        }
+        return folder + '/' + Bytes(4090 - folder.size() - 1, 'f');
     };
     const Case cases[] = {
         {"plain file of ours",
@@ -144,7 +201,7 @@ TEST_F(ReplaceFile, ActsOnEachKindOfTargetAsACopyOverItWould)
         {"hard-linked",
          [&] {
              make(path("linked.bmp"), "old");
-             ::link(name(path("linked.bmp")).constData(), name(path("other.bmp")).constData());
+             ::link(path("linked.bmp").c_str(), path("other.bmp").c_str());
              return path("linked.bmp");
          },
          0,
@@ -167,11 +224,11 @@ TEST_F(ReplaceFile, ActsOnEachKindOfTargetAsACopyOverItWould)
          0444},
         {"group-shared in a shared folder of another owner",
          [&] {
-             QDir(dir.path()).mkdir("shared");
-             ::chmod(name(path("shared")).constData(), 01777);
+             ::mkdir(path("shared").c_str(), 0755);
+             ::chmod(path("shared").c_str(), 01777);
              make(path("shared/group.bmp"), "old", 0664);
-             ::chown(name(path("shared/group.bmp")).constData(), 0, users);
-             ::chmod(name(path("shared/group.bmp")).constData(), 0666);
+             ::chown(path("shared/group.bmp").c_str(), 0, users);
+             ::chmod(path("shared/group.bmp").c_str(), 0666);
              return path("shared/group.bmp");
          },
          nobody,
@@ -182,9 +239,9 @@ TEST_F(ReplaceFile, ActsOnEachKindOfTargetAsACopyOverItWould)
          0666},
         {"writable file in a folder that takes no new files",
          [&] {
-             QDir(dir.path()).mkdir("closed");
+             ::mkdir(path("closed").c_str(), 0755);
              make(path("closed/open.bmp"), "old", 0666);
-             ::chmod(name(path("closed")).constData(), 0555);
+             ::chmod(path("closed").c_str(), 0555);
              return path("closed/open.bmp");
          },
          nobody,
@@ -195,10 +252,10 @@ TEST_F(ReplaceFile, ActsOnEachKindOfTargetAsACopyOverItWould)
          0666},
         {"file of another user's own",
          [&] {
-             QDir(dir.path()).mkdir("theirs");
-             ::chown(name(path("theirs")).constData(), nobody, nogroup);
+             ::mkdir(path("theirs").c_str(), 0755);
+             ::chown(path("theirs").c_str(), nobody, nogroup);
              make(path("theirs/own.bmp"), "old", 0600);
-             ::chown(name(path("theirs/own.bmp")).constData(), nobody, nogroup);
+             ::chown(path("theirs/own.bmp").c_str(), nobody, nogroup);
              return path("theirs/own.bmp");
          },
          nobody,
@@ -207,28 +264,116 @@ TEST_F(ReplaceFile, ActsOnEachKindOfTargetAsACopyOverItWould)
          nobody,
          nogroup,
          0600},
+        {"a link planted by another user in a shared sticky folder",
+         [&] {
+             ::mkdir(path("sticky").c_str(), 0755);
+             ::chmod(path("sticky").c_str(), 01777);
+             make(path("notes.txt"), "old", 0644);
+             ::symlink(path("notes.txt").c_str(), path("sticky/fall_day1.bmp").c_str());
+             ::lchown(path("sticky/fall_day1.bmp").c_str(), nobody, nogroup);
+             return path("sticky/fall_day1.bmp");
+         },
+         0,
+         Problem::ForeignLink,
+         {},
+         {},
+         {},
+         0,
+         {},
+         EACCES,
+         path("notes.txt")},
+        {"a link of the sticky folder's owner, followed for another user",
+         [&] {
+             ::mkdir(path("sticky2").c_str(), 0755);
+             ::chmod(path("sticky2").c_str(), 01777);
+             make(path("sticky2/backdrop.bmp"), "old", 0666);
+             ::symlink(path("sticky2/backdrop.bmp").c_str(), path("sticky2/link.bmp").c_str());
+             return path("sticky2/link.bmp");
+         },
+         nobody,
+         {},
+         {},
+         0,
+         0,
+         0666},
+        {"a file with an ACL and a user attribute",
+         [&] {
+             make(path("acl.bmp"), "old", 0640);
+             const Bytes acl = aclWithNobody();
+             const bool set = ::setxattr(path("acl.bmp").c_str(), "system.posix_acl_access",
+                                         acl.data(), acl.size(), 0) == 0 &&
+                              ::setxattr(path("acl.bmp").c_str(), "user.tag", "sky", 3, 0) == 0;
+             return set ? path("acl.bmp") : Bytes();
+         },
+         0,
+         {},
+         {},
+         0,
+         0,
+         0660},
+        {"the user's own file of mode 0444",
+         [&] {
+             ::mkdir(path("mine").c_str(), 0755);
+             ::chown(path("mine").c_str(), nobody, nogroup);
+             make(path("mine/ro.bmp"), "old", 0444);
+             ::chown(path("mine/ro.bmp").c_str(), nobody, nogroup);
+             return path("mine/ro.bmp");
+         },
+         nobody,
+         Problem::System,
+         {},
+         {},
+         {},
+         0,
+         {},
+         EACCES,
+         path("mine/ro.bmp")},
+        {"a name of 250 bytes",
+         [&] {
+             make(path(longName), "old", 0644);
+             return path(longName);
+         },
+         0,
+         {},
+         {},
+         0,
+         0,
+         0644},
+        {"a path of 4,090 bytes",
+         [&] {
+             const Bytes deep = deepPath();
+             EXPECT_EQ(deep.size(), 4090u);
+             make(deep, "old", 0644);
+             return deep;
+         },
+         0,
+         {},
+         {},
+         0,
+         0,
+         0644},
         {"device",
          [&] {
-             ::mknod(name(path("null")).constData(), S_IFCHR | 0666, makedev(1, 3));
+             ::mknod(path("null").c_str(), S_IFCHR | 0666, makedev(1, 3));
              return path("null");
          },
          0, Problem::NotRegular, Kind::CharDevice},
         {"FIFO",
          [&] {
-             ::mkfifo(name(path("fifo")).constData(), 0666);
+             ::mkfifo(path("fifo").c_str(), 0666);
              return path("fifo");
          },
          0, Problem::NotRegular, Kind::Fifo},
         {"folder",
          [&] {
-             QDir(dir.path()).mkdir("folder");
+             ::mkdir(path("folder").c_str(), 0755);
              return path("folder");
          },
          0, Problem::NotRegular, Kind::Folder},
         {"loop of symbolic links",
          [&] {
-             QFile::link(path("loop-b"), path("loop-a"));
-             QFile::link(path("loop-a"), path("loop-b"));
+             ::symlink(path("loop-b").c_str(), path("loop-a").c_str());
+             ::symlink(path("loop-a").c_str(), path("loop-b").c_str());
              return path("loop-a");
          },
          0, Problem::LinkLoop},
@@ -239,18 +384,30 @@ TEST_F(ReplaceFile, ActsOnEachKindOfTargetAsACopyOverItWould)
         SCOPED_TRACE(c.name);
         if (c.user != 0 && !othersReach) {
             std::printf("not tried here, where the user nobody cannot reach %s: %s\n",
-                        qPrintable(dir.path()), c.name);
+                        dir.path().c_str(), c.name);
             continue;
         }
-        const QString target = c.setUp();
+        const Bytes target = c.setUp();
+        if (target.empty()) {
+            std::printf("not tried here, where %s cannot have ACLs or user attributes: %s\n",
+                        dir.path().c_str(), c.name);
+            continue;
+        }
         struct stat before {};
-        ::lstat(name(target).constData(), &before);
+        ::lstat(target.c_str(), &before);
+        const std::map<Bytes, Bytes> attributes = attributesOf(target);
         const auto error = replaceAs(c.user, c.user == 0 ? 0 : nogroup, target, fresh);
+        if (!c.untouched.empty()) {
+            EXPECT_EQ(test::readBytes(c.untouched), "old");
+        }
         if (c.problem) {
             ASSERT_TRUE(error);
             EXPECT_EQ(error->problem, *c.problem);
             if (c.problem == Problem::NotRegular && c.user == 0) {
                 EXPECT_EQ(error->kind, c.kind);
+            }
+            if (c.code) {
+                EXPECT_EQ(error->code, c.code);
             }
             EXPECT_EQ(statOf(target).st_mode & S_IFMT, before.st_mode & S_IFMT)
                 << "the target is no longer what it was";
@@ -258,7 +415,8 @@ TEST_F(ReplaceFile, ActsOnEachKindOfTargetAsACopyOverItWould)
         }
         ASSERT_FALSE(error) << test::describe(*error);
         EXPECT_EQ(test::readBytes(target), fresh);
-        const struct stat after = statOf(target);
+        struct stat after {};
+        ASSERT_EQ(::stat(target.c_str(), &after), 0);
         if (c.owner) {
             EXPECT_EQ(after.st_uid, *c.owner);
         }
@@ -268,13 +426,13 @@ TEST_F(ReplaceFile, ActsOnEachKindOfTargetAsACopyOverItWould)
         if (c.mode) {
             EXPECT_EQ(after.st_mode & 07777, c.mode);
         }
-        if (!c.otherName.isEmpty()) {
+        if (!c.otherName.empty()) {
             EXPECT_EQ(test::readBytes(c.otherName), fresh);
             EXPECT_EQ(after.st_nlink, 2u);
         }
-        const QString folder = QFileInfo(target).path();
-        for (const QString& file : QDir(folder).entryList(QDir::Files | QDir::Hidden))
-            EXPECT_FALSE(file.contains(".skyvane-")) << "left behind: " << file.toStdString();
+        EXPECT_EQ(attributesOf(target), attributes) << "the ACL or the attributes changed";
+        for (const Bytes& file : test::filesIn(target.substr(0, target.rfind('/'))))
+            EXPECT_EQ(file.find(".skyvane-"), Bytes::npos) << "left behind: " << file;
     }
 }
 
@@ -283,22 +441,24 @@ TEST_F(ReplaceFile, NamesTheTrueCauseOfABadPath)
     make(path("t.bmp"), "a file");
     const struct {
         const char* name;
-        QString target;
+        Bytes target;
         Problem problem;
-        QString about;
+        Bytes about;
     } cases[] = {
         {"missing folder", path("nowhere/t.bmp"), Problem::MissingFolder, path("nowhere")},
         {"a file used as a folder", path("t.bmp/"), Problem::NotAFolder, path("t.bmp")},
         {"a file inside a file", path("t.bmp/x.bmp"), Problem::NotAFolder, path("t.bmp")},
-        {"NUL in the path", path("a") + QChar(0) + "b.bmp", Problem::NulInPath, {}},
+        {"NUL in the path", path("a") + '\0' + "b.bmp", Problem::NulInPath, {}},
+        // Beyond what the file system takes: the name itself is at fault, not its folder.
+        {"a name of 256 bytes", path(Bytes(256, 'n')), Problem::System, path(Bytes(256, 'n'))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QByteArray content = "x";
-        const auto error = files::replaceFile(c.target, files::Content::of(content));
+        const Bytes content = "x";
+        const auto error = errorOf(replaceFile(c.target, Content::of(content)));
         ASSERT_TRUE(error);
         EXPECT_EQ(error->problem, c.problem) << test::describe(*error);
-        if (!c.about.isEmpty()) {
+        if (!c.about.empty()) {
             EXPECT_EQ(error->path, c.about);
         }
         EXPECT_EQ(test::readBytes(path("t.bmp")), "a file");
@@ -307,59 +467,58 @@ TEST_F(ReplaceFile, NamesTheTrueCauseOfABadPath)
 
 TEST_F(ReplaceFile, CopiesAFileByteForByteThroughTheKernelAndLeavesNothingBeside)
 {
-    QByteArray big(9 * 1024 * 1024 + 17, Qt::Uninitialized);
-    for (qsizetype i = 0; i < big.size(); ++i)
+    Bytes big(9 * 1024 * 1024 + 17, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i)
         big[i] = static_cast<char>((i * 7919) >> 3);
     make(path("sunset.bmp"), big);
     make(path("fall_day1.bmp"), "old backdrop");
     for (const char* target : {"fall_day1.bmp", "new.bmp"}) {
         SCOPED_TRACE(target);
-        const files::Source source = files::openSource(path("sunset.bmp"));
-        ASSERT_FALSE(source.error);
-        ASSERT_FALSE(
-            files::replaceFile(path(target), files::Content::ofFile(source.fd.get(), source.size)));
+        auto source = os::posix::openSource(path("sunset.bmp"));
+        ASSERT_TRUE(source);
+        ASSERT_TRUE(replaceFile(path(target), Content::ofFile(source.value())));
         EXPECT_EQ(test::readBytes(path(target)), big);
     }
     EXPECT_EQ(test::readBytes(path("sunset.bmp")), big);
-    EXPECT_EQ(files(), (QStringList{"fall_day1.bmp", "new.bmp", "sunset.bmp"}));
+    EXPECT_EQ(files(), (Names{"fall_day1.bmp", "new.bmp", "sunset.bmp"}));
 }
 
 TEST_F(ReplaceFile, WritesThroughASymbolicLinkAndKeepsTheLink)
 {
-    ASSERT_TRUE(QDir(dir.path()).mkdir("cache"));
+    ASSERT_EQ(::mkdir(path("cache").c_str(), 0755), 0);
     make(path("cache/fall_day1.bmp"), "old");
-    ASSERT_TRUE(QFile::link(path("cache/fall_day1.bmp"), path("link.bmp")));
-    const QByteArray content = "sky";
-    ASSERT_FALSE(files::replaceFile(path("link.bmp"), files::Content::of(content)));
-    EXPECT_TRUE(QFileInfo(path("link.bmp")).isSymLink());
+    ASSERT_EQ(::symlink(path("cache/fall_day1.bmp").c_str(), path("link.bmp").c_str()), 0);
+    const Bytes content = "sky";
+    ASSERT_TRUE(replaceFile(path("link.bmp"), Content::of(content)));
+    EXPECT_TRUE(S_ISLNK(statOf(path("link.bmp")).st_mode));
     EXPECT_EQ(test::readBytes(path("cache/fall_day1.bmp")), content);
-    EXPECT_EQ(files("cache"), QStringList{"fall_day1.bmp"});
+    EXPECT_EQ(files("cache"), Names{"fall_day1.bmp"});
 }
 
-// Full disk and size limit alike: the old file whole, nothing beside it, the errno's words.
+// Full disk and size limit alike: the old file whole, nothing beside it, the system's words.
 TEST_F(ReplaceFile, AWriteThatCannotFinishLeavesTheOldFileWhole)
 {
-    const QByteArray old(4000, 'o');
+    const Bytes old(4000, 'o');
     make(path("plain.bmp"), old);
     make(path("linked.bmp"), old);
-    ASSERT_EQ(::link(name(path("linked.bmp")).constData(), name(path("second.bmp")).constData()),
-              0);
-    const QByteArray content(10000, 'n');
+    ASSERT_EQ(::link(path("linked.bmp").c_str(), path("second.bmp").c_str()), 0);
+    const Bytes content(10000, 'n');
     for (const char* target : {"plain.bmp", "linked.bmp", "brand-new.bmp"}) {
         SCOPED_TRACE(target);
-        std::optional<files::Error> error;
+        std::optional<FileError> error;
         {
             const test::FileSizeLimit limit(5000);
-            error = files::replaceFile(path(target), files::Content::of(content));
+            error = errorOf(replaceFile(path(target), Content::of(content)));
         }
         ASSERT_TRUE(error);
         EXPECT_EQ(error->problem, Problem::System);
         EXPECT_EQ(error->code, EFBIG) << test::describe(*error);
-        if (QString(target) != "brand-new.bmp") {
+        EXPECT_EQ(error->reason, std::strerror(EFBIG));
+        if (Bytes(target) != "brand-new.bmp") {
             EXPECT_EQ(test::readBytes(path(target)), old);
         }
     }
-    EXPECT_EQ(files(), (QStringList{"linked.bmp", "plain.bmp", "second.bmp"}));
+    EXPECT_EQ(files(), (Names{"linked.bmp", "plain.bmp", "second.bmp"}));
 }
 
 TEST_F(ReplaceFile, PartFilesOfAKilledCopyAreRemovedAndLiveOnesKept)
@@ -367,12 +526,325 @@ TEST_F(ReplaceFile, PartFilesOfAKilledCopyAreRemovedAndLiveOnesKept)
     make(path("fall_day1.bmp"), "old");
     make(path("fall_day1.bmp.skyvane-part-dead"), "half a bitm");
     make(path("fall_day1.bmp.skyvane-part-live"), "being written");
-    files::Fd live(::open(name(path("fall_day1.bmp.skyvane-part-live")).constData(), O_RDONLY));
+    os::posix::Fd live(::open(path("fall_day1.bmp.skyvane-part-live").c_str(), O_RDONLY));
     ASSERT_EQ(::flock(live.get(), LOCK_EX), 0);
-    const QByteArray content = "sky";
-    ASSERT_FALSE(files::replaceFile(path("fall_day1.bmp"), files::Content::of(content)));
+    const Bytes content = "sky";
+    ASSERT_TRUE(replaceFile(path("fall_day1.bmp"), Content::of(content)));
     EXPECT_EQ(test::readBytes(path("fall_day1.bmp")), content);
-    EXPECT_EQ(files(), (QStringList{"fall_day1.bmp", "fall_day1.bmp.skyvane-part-live"}));
+    EXPECT_EQ(files(), (Names{"fall_day1.bmp", "fall_day1.bmp.skyvane-part-live"}));
+}
+
+// copyOver, the panorama update: which side failed, and the old target kept.
+class CopyOver : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    Bytes path(const Bytes& name) const { return dir.filePath(name); }
+    void make(const Bytes& name, const Bytes& bytes) { test::writeBytes(path(name), bytes); }
+};
+
+TEST_F(CopyOver, CopiesTheSourceOverTheTarget)
+{
+    make("sky.bmp", "sky");
+    make("fall_day1.bmp", "old backdrop");
+    ASSERT_TRUE(os::posix::copyOver(path("sky.bmp"), path("fall_day1.bmp")));
+    EXPECT_EQ(test::readBytes(path("fall_day1.bmp")), "sky");
+    EXPECT_EQ(test::readBytes(path("sky.bmp")), "sky");
+    EXPECT_EQ(test::filesIn(dir.path()), (Names{"fall_day1.bmp", "sky.bmp"}));
+}
+
+// A FIFO would block the open for reading until a writer came, and a device such as /dev/zero
+// would never end: neither is opened for reading.
+TEST_F(CopyOver, RefusesASourceThatIsNotARegularFileAndKeepsTheOldTarget)
+{
+    using Cause = core::CopyError::Cause;
+    make("fall_day1.bmp", "old backdrop");
+    ASSERT_EQ(::mkdir(path("a folder").c_str(), 0755), 0);
+    ASSERT_EQ(::mkfifo(path("fifo.bmp").c_str(), 0600), 0);
+    const struct {
+        const char* name;
+        Bytes source;
+        Problem problem;
+        Kind kind;
+    } cases[] = {
+        {"FIFO", path("fifo.bmp"), Problem::NotRegular, Kind::Fifo},
+        {"device", "/dev/zero", Problem::NotRegular, Kind::CharDevice},
+        {"folder", path("a folder"), Problem::NotRegular, Kind::Folder},
+        {"missing", path("nowhere.bmp"), Problem::System, Kind::Other},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const core::CopyStatus copied = os::posix::copyOver(c.source, path("fall_day1.bmp"));
+        ASSERT_FALSE(copied);
+        const core::CopyError& error = copied.error();
+        EXPECT_EQ(error.cause, Cause::Source);
+        EXPECT_EQ(error.source, c.source);
+        EXPECT_EQ(error.target, path("fall_day1.bmp"));
+        EXPECT_EQ(error.file.problem, c.problem) << test::describe(error.file);
+        EXPECT_EQ(error.file.kind, c.kind);
+        EXPECT_EQ(error.file.path, c.source);
+        if (c.problem == Problem::System) {
+            EXPECT_EQ(error.file.code, ENOENT);
+            EXPECT_EQ(error.file.reason, std::strerror(ENOENT));
+        }
+        EXPECT_EQ(test::readBytes(path("fall_day1.bmp")), "old backdrop");
+    }
+}
+
+TEST_F(CopyOver, ATargetThatCannotBeReplacedIsTheTargetsFault)
+{
+    make("sky.bmp", "sky");
+    const core::CopyStatus copied =
+        os::posix::copyOver(path("sky.bmp"), path("no such folder/fall_day1.bmp"));
+    ASSERT_FALSE(copied);
+    EXPECT_EQ(copied.error().cause, core::CopyError::Cause::Target);
+    EXPECT_EQ(copied.error().file.problem, Problem::MissingFolder);
+    EXPECT_EQ(copied.error().file.path, path("no such folder"));
+}
+
+TEST_F(CopyOver, TargetAsItsOwnSourceStaysIntact)
+{
+    make("fall_day1.bmp", "backdrop bytes");
+    ASSERT_TRUE(os::posix::copyOver(path("fall_day1.bmp"), path("fall_day1.bmp")));
+    EXPECT_EQ(test::readBytes(path("fall_day1.bmp")), "backdrop bytes");
+    EXPECT_EQ(test::filesIn(dir.path()), Names{"fall_day1.bmp"});
+}
+
+} // namespace
+
+namespace {
+
+// A source that is cut short, grows, or is rewritten between its open and the end of the copy
+// would leave a mix of two files: the replacement fails, and on the rename path the old target
+// stays as it was.
+TEST_F(ReplaceFile, ASourceThatChangesWhileCopiedFailsTheReplacement)
+{
+    const Bytes source(1 << 20, 's');
+    const struct {
+        const char* name;
+        std::function<void(const Bytes&)> change;
+    } changes[] = {
+        {"truncated", [](const Bytes& file) { ::truncate(file.c_str(), 1 << 19); }},
+        {"grown",
+         [](const Bytes& file) {
+             const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND);
+             (void)!::write(fd, "more", 4);
+             ::close(fd);
+         }},
+        {"rewritten",
+         [](const Bytes& file) {
+             const timespec times[2] = {{0, UTIME_OMIT}, {12345, 0}};
+             ::utimensat(AT_FDCWD, file.c_str(), times, 0);
+         }},
+    };
+    for (const auto& change : changes) {
+        for (const bool twoNames : {false, true}) {
+            SCOPED_TRACE(std::string(change.name) + (twoNames ? ", in place" : ", by rename"));
+            make(path("sunset.bmp"), source);
+            make(path("fall_day1.bmp"), "old backdrop");
+            if (twoNames) {
+                ASSERT_EQ(::link(path("fall_day1.bmp").c_str(), path("other.bmp").c_str()), 0);
+            }
+            auto opened = os::posix::openSource(path("sunset.bmp"));
+            ASSERT_TRUE(opened);
+            change.change(path("sunset.bmp"));
+            const auto error =
+                errorOf(replaceFile(path("fall_day1.bmp"), Content::ofFile(opened.value())));
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->problem, Problem::Changed) << test::describe(*error);
+            if (!twoNames) {
+                EXPECT_EQ(test::readBytes(path("fall_day1.bmp")), "old backdrop");
+            }
+            EXPECT_EQ(files(), twoNames ? (Names{"fall_day1.bmp", "other.bmp", "sunset.bmp"})
+                                        : (Names{"fall_day1.bmp", "sunset.bmp"}));
+            ::unlink(path("other.bmp").c_str());
+        }
+    }
+}
+
+// In a chroot or sandbox without /proc an unnamed new file cannot be given a name: the
+// replacement takes a named part file instead, and leaves nothing beside.
+TEST_F(ReplaceFile, WorksWithoutProc)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to hide /proc in a mount namespace of its own";
+    make(path("fall_day1.bmp"), "old");
+    // 2: no namespace could be made; 1: the replacement failed.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
+            ::_exit(2);
+        if (::access("/proc/self/fd", F_OK) == 0)
+            ::_exit(2);
+        const Bytes content = "sky";
+        const bool replaced = replaceFile(path("fall_day1.bmp"), Content::of(content)) &&
+                              replaceFile(path("new.bmp"), Content::of(content));
+        ::_exit(replaced ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2)
+        GTEST_SKIP() << "no mount namespace without /proc can be made here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(test::readBytes(path("fall_day1.bmp")), "sky");
+    EXPECT_EQ(test::readBytes(path("new.bmp")), "sky");
+    EXPECT_EQ(files(), (Names{"fall_day1.bmp", "new.bmp"}));
+}
+
+// Two background copies of different folders (sharing no registry) that replace one target
+// at the same moment, again and again: neither may fail, and the target is always one of the
+// two panoramas whole.
+TEST_F(ReplaceFile, TwoCopiesReplacingOneTargetNeverFail)
+{
+    const Bytes sky(300000, 'a');
+    const Bytes storm(200000, 'b');
+    make(path("sky.bmp"), sky);
+    make(path("storm.bmp"), storm);
+    make(path("fall_day1.bmp"), sky);
+    constexpr int rounds = 3000;
+    std::vector<std::unique_ptr<test::Child>> copies;
+    for (const char* source : {"sky.bmp", "storm.bmp"})
+        copies.push_back(std::make_unique<test::Child>(std::vector<std::string>{
+            COPY_LOOP, path(source), path("fall_day1.bmp"), std::to_string(rounds)}));
+    int reads = 0;
+    while (copies[0]->running() || copies[1]->running()) {
+        const Bytes seen = test::readBytes(path("fall_day1.bmp"));
+        ASSERT_TRUE(seen == sky || seen == storm)
+            << "read " << reads << " saw " << seen.size() << " bytes of a mix";
+        ++reads;
+    }
+    for (auto& copy : copies) {
+        EXPECT_EQ(copy->readLine(1000), "failures 0");
+        EXPECT_EQ(copy->wait(), 0);
+    }
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(files(), (Names{"fall_day1.bmp", "sky.bmp", "storm.bmp"}));
+}
+
+// A file system that can reserve no room (ext2, FUSE exFAT) and a small tmpfs, each nearly
+// full. Where the new file has no room beside the old one, the target is rewritten in place,
+// as cp would; where the disk cannot take the new content at all, the old stays whole.
+TEST(SmallFileSystem, ReplacesWhereCpWouldAndNeverLeavesHalfAFile)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to mount file systems";
+    test::TempDir dir;
+    const struct {
+        const char* name;
+        std::vector<std::string> make;  // with the image's path appended, if any
+        std::vector<std::string> mount; // with the mount point appended
+    } systems[] = {
+        {"ext2, without fallocate", {"mkfs.ext2", "-q", "-F"}, {"mount", "-o", "loop"}},
+        {"tmpfs of 8 MiB", {}, {"mount", "-t", "tmpfs", "-o", "size=8m", "none"}},
+    };
+    int tried = 0;
+    for (const auto& system : systems) {
+        SCOPED_TRACE(system.name);
+        const Bytes image = dir.filePath("image");
+        const Bytes mountPoint = dir.filePath("mnt");
+        ::mkdir(mountPoint.c_str(), 0755);
+        std::vector<std::string> mount = system.mount;
+        if (!system.make.empty()) {
+            ::truncate(image.c_str(), 0);
+            test::writeBytes(image, "");
+            ::truncate(image.c_str(), 8 << 20);
+            std::vector<std::string> make = system.make;
+            make.push_back(image);
+            mount.push_back(image);
+            if (!test::onPath(make[0]) || test::run(make) != 0) {
+                std::printf("not tried here, where %s cannot be made: %s\n", make[0].c_str(),
+                            system.name);
+                continue;
+            }
+        }
+        mount.push_back(mountPoint);
+        if (test::run(mount) != 0) {
+            std::printf("not tried here, where it cannot be mounted: %s\n", system.name);
+            continue;
+        }
+        ++tried;
+        const auto at = [&](const char* name) { return mountPoint + '/' + name; };
+        struct statvfs fs {};
+        ASSERT_EQ(::statvfs(mountPoint.c_str(), &fs), 0);
+        const auto freeRoom = [&] {
+            ::statvfs(mountPoint.c_str(), &fs);
+            return static_cast<std::size_t>(fs.f_bfree * fs.f_frsize);
+        };
+        // Room for one copy of the backdrop but not for two.
+        const std::size_t size = freeRoom() * 6 / 10 / 4096 * 4096;
+        make(at("fall_day1.bmp"), Bytes(size, 'o'));
+        make(dir.filePath("sky.bmp"), Bytes(size, 'n'));
+        ASSERT_LT(freeRoom(), size);
+        const core::CopyStatus copied =
+            os::posix::copyOver(dir.filePath("sky.bmp"), at("fall_day1.bmp"));
+        EXPECT_TRUE(copied) << test::describe(copied.error().file);
+        EXPECT_EQ(test::readBytes(at("fall_day1.bmp")), Bytes(size, 'n'));
+
+        // A file of two names in place, with more content than the disk can take.
+        make(at("linked.bmp"), Bytes(4096, 'o'));
+        ASSERT_EQ(::link(at("linked.bmp").c_str(), at("second.bmp").c_str()), 0);
+        const Bytes tooBig(freeRoom() + (1 << 20), 'n');
+        const auto error = errorOf(replaceFile(at("linked.bmp"), Content::of(tooBig)));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code, ENOSPC) << test::describe(*error);
+        EXPECT_EQ(test::readBytes(at("second.bmp")), Bytes(4096, 'o'));
+        Names left = test::filesIn(mountPoint);
+        left.erase(std::remove(left.begin(), left.end(), "lost+found"), left.end());
+        EXPECT_EQ(left, (Names{"fall_day1.bmp", "linked.bmp", "second.bmp"}));
+        EXPECT_EQ(test::run({"umount", mountPoint}), 0);
+    }
+    if (tried == 0)
+        GTEST_SKIP() << "no small file system could be mounted here";
+}
+
+} // namespace
+
+namespace {
+
+// A link that another user planted in a shared sticky folder leads nowhere, whatever reads or
+// writes through it: not the panorama's copy (which would show one of our files in the
+// backdrop), not the settings file's load or save.
+TEST(PlantedLink, IsFollowedByNoFileOperation)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to make a link of another user";
+    test::TempDir dir;
+    const Bytes shared = dir.filePath("shared");
+    ASSERT_EQ(::mkdir(shared.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const Bytes secret = dir.filePath("secret.txt");
+    test::writeBytes(secret, "mine", 0600);
+    const auto plant = [&](const char* name) {
+        const Bytes link = shared + '/' + name;
+        EXPECT_EQ(::symlink(secret.c_str(), link.c_str()), 0);
+        EXPECT_EQ(::lchown(link.c_str(), nobody, nogroup), 0);
+        return link;
+    };
+    test::writeBytes(dir.filePath("sky.bmp"), "sky");
+    test::writeBytes(dir.filePath("fall_day1.bmp"), "old");
+
+    const core::CopyStatus asSource =
+        os::posix::copyOver(plant("pano.bmp"), dir.filePath("fall_day1.bmp"));
+    ASSERT_FALSE(asSource);
+    EXPECT_EQ(asSource.error().cause, core::CopyError::Cause::Source);
+    EXPECT_EQ(asSource.error().file.problem, Problem::ForeignLink);
+    EXPECT_EQ(asSource.error().file.path, shared + "/pano.bmp");
+    EXPECT_EQ(test::readBytes(dir.filePath("fall_day1.bmp")), "old");
+
+    const Bytes settings = plant("skyvane.ini");
+    const auto created = os::posix::createIfMissing(settings);
+    ASSERT_FALSE(created);
+    EXPECT_EQ(created.error().problem, Problem::ForeignLink);
+    const auto read = os::posix::readAll(settings);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().problem, Problem::ForeignLink);
+    const auto written = os::posix::replaceWith(settings, "t\r\n10\r\n");
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().problem, Problem::ForeignLink);
+    EXPECT_EQ(written.error().reason, std::strerror(EACCES));
+    EXPECT_EQ(test::readBytes(secret), "mine");
 }
 
 } // namespace

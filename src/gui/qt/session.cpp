@@ -1,0 +1,223 @@
+#include "gui/qt/session.h"
+
+#include "core/texts.h"
+#include "gui/qt/dialogs.h"
+#include "gui/qt/text.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QGuiApplication>
+#include <QSocketNotifier>
+#include <QWidget>
+#include <X11/ICE/ICElib.h>
+#include <X11/SM/SMlib.h>
+
+#include <cstdlib>
+#include <pwd.h>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace skyvane::gui::qt {
+
+namespace {
+
+SmcConn smc(void* connection)
+{
+    return static_cast<SmcConn>(connection);
+}
+
+// One property of text values (SmLISTofARRAY8); a single value for SmARRAY8.
+void setTextProperty(SmcConn connection, const char* name, const std::vector<std::string>& values)
+{
+    std::vector<SmPropValue> parts;
+    for (const std::string& value : values)
+        parts.push_back({static_cast<int>(value.size()), const_cast<char*>(value.data())});
+    SmProp property{const_cast<char*>(name),
+                    const_cast<char*>(values.size() == 1 ? SmARRAY8 : SmLISTofARRAY8),
+                    static_cast<int>(parts.size()), parts.data()};
+    SmProp* list[] = {&property};
+    SmcSetProperties(connection, 1, list);
+}
+
+// What every client tells the session manager. No copy asks to be restarted: a session that
+// restores its programs would start both copies again at the next login, on top of the
+// start-at-login entry, and the extra one would open a settings window.
+void describe(SmcConn connection)
+{
+    const std::string program = QCoreApplication::applicationFilePath().toStdString();
+    const passwd* user = getpwuid(getuid());
+    setTextProperty(connection, SmProgram, {program});
+    setTextProperty(connection, SmUserID, {user ? user->pw_name : std::to_string(getuid())});
+    setTextProperty(connection, SmRestartCommand, {program});
+    setTextProperty(connection, SmCloneCommand, {program});
+    char never = SmRestartNever;
+    SmPropValue hintValue{1, &never};
+    SmProp hint{const_cast<char*>(SmRestartStyleHint), const_cast<char*>(SmCARD8), 1, &hintValue};
+    SmProp* list[] = {&hint};
+    SmcSetProperties(connection, 1, list);
+}
+
+} // namespace
+
+struct XsmpClient::Callbacks {
+    static XsmpClient& self(SmPointer data) { return *static_cast<XsmpClient*>(data); }
+    static void saveYourself(SmcConn, SmPointer data, int, Bool shutdown, int interactStyle, Bool)
+    {
+        self(data).saveYourself(shutdown, interactStyle);
+    }
+    static void die(SmcConn, SmPointer data) { self(data).die(); }
+    static void saveComplete(SmcConn, SmPointer) {}
+    static void shutdownCancelled(SmcConn, SmPointer data) { self(data).shutdownCancelled(); }
+    static void interact(SmcConn, SmPointer data) { self(data).interact(); }
+};
+
+QByteArray XsmpClient::takeAddress()
+{
+    const QByteArray address = qgetenv("SESSION_MANAGER");
+    qunsetenv("SESSION_MANAGER");
+    return address;
+}
+
+XsmpClient::XsmpClient(const QByteArray& address, core::Form1& rules, Dialogs& dialogs)
+    : rules_(rules), dialogs_(dialogs)
+{
+    // XSMP belongs to X11 sessions; a Wayland client has no business there even when the
+    // address was inherited.
+    if (address.isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    // libICE's default answer to a broken connection ends the program, edits and all; a
+    // session manager that goes away leaves the copy running without one.
+    IceSetIOErrorHandler([](IceConn) {});
+    SmcCallbacks callbacks{};
+    callbacks.save_yourself = {Callbacks::saveYourself, this};
+    callbacks.die = {Callbacks::die, this};
+    callbacks.save_complete = {Callbacks::saveComplete, this};
+    callbacks.shutdown_cancelled = {Callbacks::shutdownCancelled, this};
+    char* clientId = nullptr;
+    char error[256] = {};
+    QByteArray addressCopy = address;
+    SmcConn connection =
+        SmcOpenConnection(addressCopy.data(), this, SmProtoMajor, SmProtoMinor,
+                          SmcSaveYourselfProcMask | SmcDieProcMask | SmcSaveCompleteProcMask |
+                              SmcShutdownCancelledProcMask,
+                          &callbacks, nullptr, &clientId, sizeof error, error);
+    std::free(clientId);
+    if (!connection)
+        return; // no session management, as without a session manager
+    connection_ = connection;
+    describe(connection);
+    notifier_ = std::make_unique<QSocketNotifier>(
+        IceConnectionNumber(SmcGetIceConnection(connection)), QSocketNotifier::Read);
+    connect(notifier_.get(), &QSocketNotifier::activated, this, &XsmpClient::processMessages);
+}
+
+XsmpClient::~XsmpClient()
+{
+    close();
+}
+
+void XsmpClient::processMessages()
+{
+    if (connection_ && IceProcessMessages(SmcGetIceConnection(smc(connection_)), nullptr,
+                                          nullptr) == IceProcessMessagesIOError)
+        close();
+}
+
+void XsmpClient::close()
+{
+    if (!connection_)
+        return;
+    notifier_.reset();
+    SmcCloseConnection(smc(connection_), 0, nullptr);
+    connection_ = nullptr;
+}
+
+void XsmpClient::saveDone()
+{
+    if (connection_)
+        SmcSaveYourselfDone(smc(connection_), True);
+}
+
+void XsmpClient::saveYourself(bool shutdown, int interactStyle)
+{
+    // A checkpoint saves the session while it goes on: there is nothing of ours in it to save,
+    // and nothing to ask.
+    if (!shutdown || !rules_.visible()) {
+        saveDone();
+        return;
+    }
+    // Only "Any" lets a program ask what it likes; "Errors" is for reporting a failure. Where
+    // no question is allowed, the settings copy ends with the session, at DIE.
+    if (interactStyle != SmInteractStyleAny) {
+        [[maybe_unused]] const bool ends = rules_.sessionEnding(false);
+        saveDone();
+        return;
+    }
+    awaitingInteraction_ = true;
+    SmcInteractRequest(smc(connection_), SmDialogNormal, Callbacks::interact, this);
+}
+
+void XsmpClient::interact()
+{
+    if (!awaitingInteraction_)
+        return;
+    awaitingInteraction_ = false;
+    // The question runs a nested event loop; it waits outside libICE's dispatch of this
+    // message, so that the session manager's next messages are read as they come.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!connection_)
+                return;
+            asking_ = true;
+            const bool goOn = rules_.sessionEnding(true);
+            asking_ = false;
+            if (!connection_)
+                return;
+            SmcInteractDone(smc(connection_), goOn ? False : True);
+            saveDone();
+        },
+        Qt::QueuedConnection);
+}
+
+void XsmpClient::shutdownCancelled()
+{
+    // A grant that never came: the save is done, and the copy goes on.
+    if (awaitingInteraction_) {
+        awaitingInteraction_ = false;
+        saveDone();
+    }
+}
+
+void XsmpClient::die()
+{
+    // The session is over: end at once, whatever is open, and never ask.
+    close();
+    dialogs_.endNow();
+}
+
+GnomeLogoutInhibitor::GnomeLogoutInhibitor(QWidget* window) : QObject(window)
+{
+    static const QString service = QStringLiteral("org.gnome.SessionManager");
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(service))
+        return;
+    QDBusMessage inhibit = QDBusMessage::createMethodCall(
+        service, QStringLiteral("/org/gnome/SessionManager"), service, QStringLiteral("Inhibit"));
+    // The application id is the name of the installed desktop entry, skyvane.desktop: GNOME
+    // lists only programs it can name. Only X11 windows have an id to pass.
+    const uint toplevel =
+        QGuiApplication::platformName() == QLatin1String("xcb") ? uint(window->winId()) : 0;
+    constexpr uint logout = 1;
+    inhibit << QStringLiteral("skyvane") << toplevel
+            << toText(core::Bytes(core::texts::logoutInhibitReason)) << logout;
+    // The inhibitor lasts as long as the copy's connection to the bus: the session manager
+    // lets it go when the copy ends.
+    bus.asyncCall(inhibit);
+}
+
+} // namespace skyvane::gui::qt

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Values that are not UTF-8 (names in code page 1252, a lone 0xFF) are bytes to the program: the
+# background copy updates a target from a panorama whose name holds them, and a settings copy
+# saves them back byte for byte when nobody edits them.
+source "$(dirname "$0")/../lib/x11.sh"
+start_x
+mkdir -p "$work/pictures" "$work/cache/J"$'\xfc'"rgen"
+panorama=$work/pictures/caf$'\xe9'.bmp
+target=$work/cache/J$'\xfc'rgen/fall_day1$'\xff'.bmp
+head -c 30000 /dev/urandom >"$panorama"
+app=$(new_folder)
+# The interval "1" followed by 0xFF reads as 1: an update at every tick.
+printf '%s\r\n1\xff\r\n%s\r\n%s\r\n' "$target" "$panorama" "$panorama" >"$app/skyvane.ini"
+cp "$app/skyvane.ini" "$work/saved.ini"
+
+launch "$app" 100
+background=$LAUNCHED
+wait_for 15 "the target, named in bytes that are not UTF-8, copied from such a panorama" \
+    cmp -s "$panorama" "$target"
+alive "$background" || fail "the background copy ended"
+[[ -z $(windows_of "$background" '.') ]] || fail "the background copy showed a message"
+kill_now "$background"
+
+start_background "$app"
+start_settings "$app"
+press_until_exit "$SETTINGS" "$WINDOW" alt+s
+cmp -s "$work/saved.ini" "$app/skyvane.ini" ||
+    fail "Save and Exit changed bytes nobody edited: $(od -c "$app/skyvane.ini" | head -n 8)"
+echo "bytes: ok"

@@ -1,0 +1,199 @@
+#include "alternating_values.h"
+#include "core/settings.h"
+#include "os/posix/posix_system.h"
+#include "support.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace skyvane;
+using core::Bytes;
+using core::Problem;
+using core::settings::Contents;
+using core::settings::Values;
+
+namespace {
+
+// skyvane.ini through the system the program runs on: core::settings over PosixSystem.
+class SettingsFile : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    os::posix::PosixSystem system;
+    Bytes path() const { return dir.filePath(core::settings::fileName); }
+
+    core::Result<Contents, core::settings::Error> load(const Bytes& file)
+    {
+        return core::settings::load(system, file);
+    }
+    core::Result<void, core::settings::Error> write(const Bytes& file, const Values& values)
+    {
+        return core::settings::write(system, file, values);
+    }
+};
+
+TEST_F(SettingsFile, LoadCreatesAMissingFileEmptyAndNeverTouchesAnExistingOne)
+{
+    const auto created = load(path());
+    ASSERT_TRUE(created);
+    EXPECT_FALSE(created.value().target);
+    EXPECT_EQ(test::readBytes(path()), "");
+
+    test::writeBytes(path(), "kept\r\n");
+    const auto kept = load(path());
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept.value().target, "kept");
+    EXPECT_EQ(test::readBytes(path()), "kept\r\n");
+}
+
+TEST_F(SettingsFile, FailuresNameTheFileAndTheTrueCause)
+{
+    const Bytes missingFolder = dir.filePath("no such folder/") + core::settings::fileName;
+    const auto created = load(missingFolder);
+    ASSERT_FALSE(created);
+    ASSERT_TRUE(created.error().io);
+    EXPECT_EQ(created.error().file, missingFolder);
+    EXPECT_EQ(created.error().io->problem, Problem::MissingFolder);
+    EXPECT_EQ(created.error().io->path, dir.filePath("no such folder"));
+
+    ASSERT_EQ(::mkdir(path().c_str(), 0755), 0); // a folder where the file should be
+    const auto loaded = load(path());
+    ASSERT_FALSE(loaded);
+    ASSERT_TRUE(loaded.error().io);
+    EXPECT_EQ(loaded.error().file, path());
+    EXPECT_EQ(loaded.error().io->problem, Problem::NotRegular);
+    EXPECT_EQ(loaded.error().io->kind, core::Kind::Folder);
+
+    const auto written = write(path(), {"t", "10", {}});
+    ASSERT_FALSE(written);
+    ASSERT_TRUE(written.error().io);
+    EXPECT_EQ(written.error().file, path());
+    EXPECT_EQ(written.error().io->problem, Problem::NotRegular);
+}
+
+// A FIFO as the settings file would block an open for reading until a writer comes.
+TEST_F(SettingsFile, AFifoIsRefusedWithoutWaitingForAWriter)
+{
+    ASSERT_EQ(::mkfifo(path().c_str(), 0600), 0);
+    const auto loaded = load(path());
+    ASSERT_FALSE(loaded);
+    ASSERT_TRUE(loaded.error().io);
+    EXPECT_EQ(loaded.error().io->problem, Problem::NotRegular);
+    EXPECT_EQ(loaded.error().io->kind, core::Kind::Fifo);
+}
+
+TEST_F(SettingsFile, ALinkThatPointsNowhereGetsItsFileCreated)
+{
+    const Bytes real = dir.filePath("elsewhere.ini");
+    ASSERT_EQ(::symlink(real.c_str(), path().c_str()), 0);
+    ASSERT_TRUE(load(path()));
+    struct stat st {};
+    ASSERT_EQ(::lstat(path().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(test::readBytes(real), "");
+    ASSERT_TRUE(write(path(), {"t", "10", {}}));
+    ASSERT_EQ(::lstat(path().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(test::readBytes(real), "t\r\n10\r\n");
+}
+
+TEST_F(SettingsFile, AHardLinkedFileKeepsItsLinks)
+{
+    ASSERT_TRUE(write(path(), {"old", "10", {}}));
+    const Bytes other = dir.filePath("other name.ini");
+    ASSERT_EQ(::link(path().c_str(), other.c_str()), 0);
+    const Values values{"new", "5", {"a.bmp"}};
+    ASSERT_TRUE(write(path(), values));
+    EXPECT_EQ(test::readBytes(other), core::settings::serialise(values));
+}
+
+TEST_F(SettingsFile, WriteThenLoadGivesTheSameBytesAndLeavesNoTemporaryFile)
+{
+    // Bytes that are no UTF-8 (Windows-1252, a lone 0xFF) go to the file and back unchanged.
+    const Values values{"/aw/cach\xe9/fall_day1.bmp", "15", {"a.bmp", "\xff.bmp", ""}};
+    ASSERT_TRUE(write(path(), values));
+    EXPECT_EQ(test::readBytes(path()),
+              "/aw/cach\xe9/fall_day1.bmp\r\n15\r\na.bmp\r\n\xff.bmp\r\n\r\n");
+    const auto back = load(path());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back.value().target, values.target);
+    EXPECT_EQ(back.value().panoramas, values.panoramas);
+    EXPECT_EQ(test::filesIn(dir.path()), std::vector<Bytes>{core::settings::fileName});
+}
+
+TEST_F(SettingsFile, FailedWriteSaysWhyAndLeavesTheOldBytes)
+{
+    const Bytes old = "old.bmp\r\n10\r\nkeep.bmp\r\n";
+    test::writeBytes(path(), old);
+    std::optional<core::settings::Error> error;
+    {
+        const test::FileSizeLimit limit(16);
+        const auto written = write(path(), {"a much longer target path.bmp", "10", {"x"}});
+        if (!written)
+            error = written.error();
+    }
+    ASSERT_TRUE(error && error->io);
+    EXPECT_EQ(error->file, path());
+    EXPECT_EQ(error->io->code, EFBIG) << test::describe(*error->io);
+    EXPECT_EQ(test::readBytes(path()), old);
+    EXPECT_EQ(test::filesIn(dir.path()), std::vector<Bytes>{core::settings::fileName});
+}
+
+// A file of one name is replaced by a rename; one of two names is rewritten in place, under a
+// lock that the reader waits for. Either way a reader sees one save or the other, whole.
+TEST_F(SettingsFile, ReaderNeverSeesAPartialFileWhileAnotherProcessSaves)
+{
+    const Values first = test::alternatingValues(0);
+    const Values second = test::alternatingValues(1);
+    for (const bool twoNames : {false, true}) {
+        SCOPED_TRACE(twoNames ? "two names, rewritten in place" : "one name, renamed over");
+        ASSERT_TRUE(write(path(), first));
+        const Bytes other = dir.filePath("second name.ini");
+        if (twoNames) {
+            ASSERT_EQ(::link(path().c_str(), other.c_str()), 0);
+        }
+        test::Child writer({SETTINGS_WRITER, path(), "400"});
+        ASSERT_TRUE(writer.started());
+        int reads = 0;
+        for (bool writing = true; writing || reads == 0; ++reads) {
+            writing = writer.running();
+            const auto result = load(path());
+            ASSERT_TRUE(result) << (result.error().io ? test::describe(*result.error().io) : "");
+            const Contents& c = result.value();
+            const bool isFirst = c.target == first.target && c.interval == first.interval &&
+                                 c.panoramas == first.panoramas;
+            const bool isSecond = c.target == second.target && c.interval == second.interval &&
+                                  c.panoramas == second.panoramas;
+            ASSERT_TRUE(isFirst || isSecond)
+                << "read " << reads << " saw a mixed or partial file of " << c.panoramas.size()
+                << " entries";
+        }
+        EXPECT_EQ(writer.wait(), 0);
+        EXPECT_GT(reads, 1);
+        if (twoNames) {
+            // Still one file: the saves went in place, as this case means them to.
+            EXPECT_EQ(test::readBytes(other), test::readBytes(path()));
+            ::unlink(other.c_str());
+        }
+    }
+}
+
+// Two settings windows that save at the same moment: each save succeeds, and the file is the
+// one or the other whole.
+TEST_F(SettingsFile, TwoCopiesSavingAtOnceNeverFail)
+{
+    ASSERT_TRUE(write(path(), test::alternatingValues(0)));
+    test::Child one({SETTINGS_WRITER, path(), "1000"});
+    test::Child two({SETTINGS_WRITER, path(), "1000"});
+    EXPECT_EQ(one.wait(60000), 0);
+    EXPECT_EQ(two.wait(60000), 0);
+    const Bytes bytes = test::readBytes(path());
+    EXPECT_TRUE(bytes == core::settings::serialise(test::alternatingValues(0)) ||
+                bytes == core::settings::serialise(test::alternatingValues(1)));
+    EXPECT_EQ(test::filesIn(dir.path()), std::vector<Bytes>{core::settings::fileName});
+}
+
+} // namespace

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "core/bytes.h"
+#include "core/file_error.h"
+
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/types.h>
+
+// What the tests of the POSIX layer share: a private folder, whole files, a size limit and
+// child processes, on the standard library and POSIX alone.
+namespace skyvane::test {
+
+// A fresh folder of its own, removed with everything in it at the end.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const core::Bytes& path() const { return path_; }
+    core::Bytes filePath(const core::Bytes& name) const { return path_ + '/' + name; }
+
+private:
+    core::Bytes path_;
+};
+
+// Removes a tree, whatever its modes.
+void removeTree(const core::Bytes& path);
+
+core::Bytes readBytes(const core::Bytes& path);
+void writeBytes(const core::Bytes& path, const core::Bytes& bytes, mode_t mode = 0644);
+
+// The names in a folder that are not folders themselves, hidden ones included, sorted.
+std::vector<core::Bytes> filesIn(const core::Bytes& folder);
+
+// The error as a test failure shows it: problem, path and the system's words.
+std::string describe(const core::FileError& error);
+
+// For its lifetime, files this process writes cannot grow past the given size (RLIMIT_FSIZE);
+// the test main ignores SIGXFSZ, as the program does, so a write past it fails with EFBIG.
+// Root ignores file modes; this is how tests make a write fail as root too.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+};
+
+// A program run as a child, its standard input and output on pipes; killed at the end if it
+// still runs.
+class Child {
+public:
+    // environment: NAME=VALUE entries that replace or add to this process's own.
+    Child(const std::vector<std::string>& command,
+          const std::vector<std::string>& environment = {});
+    ~Child();
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    pid_t pid() const { return pid_; }
+    bool started() const { return pid_ > 0; }
+    // One line of its output without the line feed; empty when none comes within the time.
+    std::string readLine(int timeoutMs = 10000);
+    // Closes its standard input.
+    void closeInput();
+    void kill();
+    // Waits for its end; its exit code, or -1 when it was killed or did not end in time.
+    int wait(int timeoutMs = 30000);
+    bool running();
+
+private:
+    pid_t pid_ = -1;
+    int input_ = -1;
+    int output_ = -1;
+    std::string buffered_;
+    bool reaped_ = false;
+    int status_ = 0;
+};
+
+// Runs a command to its end; its exit code, or -1.
+int run(const std::vector<std::string>& command);
+
+// Whether an executable of that name is on PATH.
+bool onPath(const std::string& name);
+
+} // namespace skyvane::test

@@ -1,0 +1,72 @@
+#include "memory_system.h"
+
+#include <cerrno>
+
+namespace skyvane::test {
+
+namespace {
+
+template <typename T> bool takeFailure(std::deque<core::FileError>& failures, T& into)
+{
+    if (failures.empty())
+        return false;
+    into = core::fail(failures.front());
+    failures.pop_front();
+    return true;
+}
+
+} // namespace
+
+core::FileError MemorySystem::missing(const core::Bytes& path)
+{
+    return {core::Problem::System, path, ENOENT, "No such file or directory"};
+}
+
+core::FileStatus MemorySystem::createIfMissing(const core::Bytes& path)
+{
+    core::FileStatus status;
+    if (takeFailure(createFailures, status))
+        return status;
+    files.try_emplace(path);
+    return {};
+}
+
+core::FileResult<core::Bytes> MemorySystem::readFile(const core::Bytes& path)
+{
+    ++reads;
+    core::FileResult<core::Bytes> result = core::Bytes();
+    if (takeFailure(readFailures, result))
+        return result;
+    const auto found = files.find(path);
+    if (found == files.end())
+        return core::fail(missing(path));
+    return found->second;
+}
+
+core::FileStatus MemorySystem::writeFile(const core::Bytes& path, const core::Bytes& content)
+{
+    core::FileStatus status;
+    if (takeFailure(writeFailures, status))
+        return status;
+    files[path] = content;
+    return {};
+}
+
+core::CopyStatus MemorySystem::copyFile(const core::Bytes& source, const core::Bytes& target)
+{
+    const auto found = files.find(source);
+    if (found == files.end())
+        return core::fail(
+            core::CopyError{core::CopyError::Cause::Source, source, target, missing(source)});
+    files[target] = found->second;
+    copies.push_back({source, target});
+    return {};
+}
+
+core::Bytes MemorySystem::contentOf(const core::Bytes& path) const
+{
+    const auto found = files.find(path);
+    return found == files.end() ? core::Bytes("(none)") : found->second;
+}
+
+} // namespace skyvane::test

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/system.h"
+
+#include <deque>
+#include <map>
+#include <vector>
+
+namespace skyvane::test {
+
+// A system whose files live in memory, for tests of the rules: what was copied where, what was
+// asked, and failures queued up for the next operations.
+class MemorySystem final : public core::System {
+public:
+    core::Bytes folder = "/app";
+    bool previous = false;
+    std::map<core::Bytes, core::Bytes> files;
+    // Failures of the next calls, taken one a call.
+    std::deque<core::FileError> createFailures;
+    std::deque<core::FileError> readFailures;
+    std::deque<core::FileError> writeFailures;
+
+    int previousQueries = 0;
+    int reads = 0;
+    struct Copy {
+        core::Bytes source;
+        core::Bytes target;
+    };
+    std::vector<Copy> copies;
+    int memoryReturns = 0;
+
+    core::Bytes programFolder() override { return folder; }
+    char separator() const override { return '/'; }
+    bool previousInstance() override
+    {
+        ++previousQueries;
+        return previous;
+    }
+    core::FileStatus createIfMissing(const core::Bytes& path) override;
+    core::FileResult<core::Bytes> readFile(const core::Bytes& path) override;
+    core::FileStatus writeFile(const core::Bytes& path, const core::Bytes& content) override;
+    core::CopyStatus copyFile(const core::Bytes& source, const core::Bytes& target) override;
+    void returnFreedMemory() override { ++memoryReturns; }
+
+    // The content of path, or "(none)".
+    core::Bytes contentOf(const core::Bytes& path) const;
+
+    // The error a missing file gives.
+    static core::FileError missing(const core::Bytes& path);
+};
+
+} // namespace skyvane::test
