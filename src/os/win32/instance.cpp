@@ -1,11 +1,12 @@
 #include "os/win32/instance.h"
 
+#include "core/sha256.h"
+
 #include <cstdint>
 #include <vector>
 
 #include <windows.h>
 
-#include <bcrypt.h>
 #include <sddl.h>
 
 namespace skyvane::os::win32 {
@@ -52,52 +53,20 @@ std::wstring userSid()
     return sid;
 }
 
-std::wstring sha256Hex(const std::wstring& text)
+// The digest of the name's UTF-16 bytes, as lower-case hex digits.
+std::wstring digestOf(const std::wstring& text)
 {
-    std::uint8_t digest[32] = {};
-    // Loaded for the one hash a copy makes, and let go again: the background copy keeps the
-    // library of all of Windows' cryptography out of its memory for the rest of its life.
-    HMODULE library = LoadLibraryW(L"bcrypt.dll");
-    if (!library)
-        return {};
-    auto get = [&](const char* name) {
-        return reinterpret_cast<void*>(GetProcAddress(library, name));
-    };
-    const auto open = reinterpret_cast<decltype(&BCryptOpenAlgorithmProvider)>(
-        get("BCryptOpenAlgorithmProvider"));
-    const auto create = reinterpret_cast<decltype(&BCryptCreateHash)>(get("BCryptCreateHash"));
-    const auto data = reinterpret_cast<decltype(&BCryptHashData)>(get("BCryptHashData"));
-    const auto finish = reinterpret_cast<decltype(&BCryptFinishHash)>(get("BCryptFinishHash"));
-    const auto destroy = reinterpret_cast<decltype(&BCryptDestroyHash)>(get("BCryptDestroyHash"));
-    const auto close = reinterpret_cast<decltype(&BCryptCloseAlgorithmProvider)>(
-        get("BCryptCloseAlgorithmProvider"));
-    BCRYPT_ALG_HANDLE algorithm = nullptr;
-    if (open && create && data && finish && destroy && close &&
-        open(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0) == 0) {
-        BCRYPT_HASH_HANDLE hash = nullptr;
-        if (create(algorithm, &hash, nullptr, 0, nullptr, 0, 0) == 0) {
-            data(hash, reinterpret_cast<PUCHAR>(const_cast<wchar_t*>(text.data())),
-                 static_cast<ULONG>(text.size() * sizeof(wchar_t)), 0);
-            finish(hash, digest, sizeof digest, 0);
-            destroy(hash);
-        }
-        close(algorithm, 0);
-    }
-    FreeLibrary(library);
-    static constexpr wchar_t digits[] = L"0123456789abcdef";
-    std::wstring hex;
-    for (const std::uint8_t byte : digest) {
-        hex += digits[byte >> 4];
-        hex += digits[byte & 15];
-    }
-    return hex;
+    const core::Bytes bytes(reinterpret_cast<const char*>(text.data()),
+                            text.size() * sizeof(wchar_t));
+    const core::Bytes hex = core::sha256Hex(bytes);
+    return std::wstring(hex.begin(), hex.end());
 }
 
 } // namespace
 
 std::wstring instanceMutexName(const std::wstring& folder)
 {
-    return L"Local\\skyvane-" + sha256Hex(canonical(folder) + L"|" + userSid());
+    return L"Local\\skyvane-" + digestOf(canonical(folder) + L"|" + userSid());
 }
 
 bool takeInstanceMutex(const std::wstring& name)
