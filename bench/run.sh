@@ -289,3 +289,11 @@ fi
 echo "== goals and figures ($(load) at the end)"
 printf '%-64s %-26s %s\n' "what" "goal" "median (min)"
 printf '%s\n' "${summary[@]}"
+
+# The Windows program under Wine, from the test command's Windows build (bench/win32/run.sh).
+windows=${SKYVANE_WINDOWS_BUILD:-$root/build-windows}
+if [[ -f $windows/bench/win32/bare_timer.exe ]]; then
+    bash "$root/bench/win32/run.sh" "$windows"
+else
+    echo "== Windows: no benchmark build in $windows (bash scripts/test.sh makes one)"
+fi

@@ -116,7 +116,9 @@ pictures=$work/pictures
 copy_folder() {
     local folder=$work/$1
     mkdir -p "$folder/cache"
-    cp "$2" "$folder/"
+    # Stripped, as it ships: Wine reads a section that is not page-aligned in the file (as
+    # mingw-w64 lays them out) into private memory, debug information included.
+    x86_64-w64-mingw32-strip -o "$folder/$(basename "$2")" "$2"
     if [[ -n ${3:-} ]]; then
         head -c 4194304 /dev/urandom >"$folder/cache/fall_day1.bmp"
         printf '%s\r\n%s\r\n%s\r\n%s\r\n%s\r\n' "$(winpath "$folder/cache/fall_day1.bmp")" "$3" \
