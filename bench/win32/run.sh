@@ -6,13 +6,14 @@
 #   ROUNDS=N           rounds of the memory figure (3)
 #   SKYVANE_WINE_CLOCK=faketime|fast-tick   skips the check of which one works
 #
-# Memory under Wine: each Windows process is one Linux process (Wine's loader, wine64, running
-# the .exe in its own address space), so its working set is that process's resident set,
-# VmRSS in /proc/PID/status. It counts Wine's own libraries (ntdll, user32, the X11 driver) as
-# Windows' system DLLs would count in a working set, and both programs load the same ones, so
-# the ratio compares what each program adds. The private part (the pages no other process
-# shares) is printed beside it. Wine's DLLs are larger than Windows' and are shared differently,
-# so the figures are Wine's, not a real Windows'; the ratio is what carries over.
+# Memory under Wine: each Windows process is one Linux process (wine64 running the .exe in its
+# own address space; Debian's Wine starts no separate preloader), so its working set is that
+# process's resident set, VmRSS in /proc/PID/status, shared pages included as a working set
+# includes them. The private part (pages no other process shares) is printed beside it. What
+# the copy loads beyond the bare program (comctl32, comdlg32 and what they pull in) counts
+# against it, as it would on Windows; but Wine's DLLs, and the Linux libraries behind them
+# (CUPS behind the print spooler, GnuTLS behind bcrypt), are not Windows' own, so these are
+# Wine's figures: on Windows both would differ, and so might their ratio.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:?usage: bash bench/win32/run.sh BUILD-WINDOWS-FOLDER}" && pwd)
