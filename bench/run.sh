@@ -3,7 +3,7 @@
 # same run and beside its goal. The machine is shared, so each figure is taken several times
 # with the yardstick in turn, each ratio is printed as the median (min) of the runs' own ratios,
 # and the load average is printed with every part. Measures and prints; never fails on a
-# figure. Takes about six minutes. Built with -DSKYVANE_BENCH=ON (the test command builds it).
+# figure. Takes about five minutes. Built with -DSKYVANE_BENCH=ON (the test command builds it).
 #   bash bench/run.sh [BUILD-FOLDER]
 # SKYVANE_BENCH_PARTS="replace settings background paint leave" (the default: all) picks parts.
 set -euo pipefail
@@ -35,7 +35,7 @@ load() { awk '{split($4, now, "/"); printf "load average %s %s %s, %d runnable",
 part() { [[ " ${SKYVANE_BENCH_PARTS:-replace settings background paint leave} " == *" $1 "* ]]; }
 # What the end of the run sums up: one line per goal, with its figure.
 summary=()
-goal() { summary+=("$(printf '%-62s %-20s %s' "$1" "$2" "$3")"); }
+goal() { summary+=("$(printf '%-64s %-26s %s' "$1" "$2" "$3")"); }
 
 echo "== machine"
 echo "$(nproc) cores, $(free -h | awk '/^Mem:/{print $2}') memory, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
@@ -287,5 +287,5 @@ if part leave; then
 fi
 
 echo "== goals and figures ($(load) at the end)"
-printf '%-62s %-20s %s\n' "what" "goal" "median (min)"
+printf '%-64s %-26s %s\n' "what" "goal" "median (min)"
 printf '%s\n' "${summary[@]}"

@@ -16,14 +16,17 @@ packages=(
     # a real desktop: window managers, the GTK platform theme, session managers, screen readers
     openbox wmctrl qt6-gtk-platformtheme libsm-dev x11-session-utils
     at-spi2-core python3-pyatspi
+    # a stand-in for GNOME's session manager on a test's own bus
+    python3-dbus python3-gi
     # Wayland: headless compositors, Qt's Wayland platform, keys and the window tree
     sway weston qt6-wayland wtype jq
     # files as users have them: ACLs and extended attributes
     acl attr
     # desktop entries
     desktop-file-utils
-    # Windows: the cross compiler, Wine to run what it builds, zip for the download
-    g++-mingw-w64-x86-64-posix wine wine64 zip
+    # Windows: the cross compiler and GoogleTest's sources for it, Wine to run what it builds
+    # with Wine's own fonts, zip for the download
+    g++-mingw-w64-x86-64-posix googletest wine wine64 fonts-wine zip
 )
 
 missing=()

@@ -242,7 +242,10 @@ void Form1::dropWhatTheTickRereads()
 
 bool Form1::readSettings()
 {
-    Result<settings::Contents, settings::Error> read = settings::load(system, settingsPath());
+    // A settings copy keeps the room the file was read into and saves from it: with a long
+    // list, faulting in that much fresh memory was a good part of Save and Exit.
+    Result<settings::Contents, settings::Error> read =
+        settings::load(system, settingsPath(), shown ? &fileRoom : nullptr);
     if (!read) {
         // The background copy has nobody to tell at start; its next due update reports it.
         if (shown || ticking)
@@ -264,7 +267,8 @@ bool Form1::saveSettings()
     // The list is lent to the write rather than copied: with a long list the copy alone would
     // cost more than the rest of Save and Exit.
     settings::Values values{Sigpath, Text3, std::move(List1)};
-    const Result<void, settings::Error> written = settings::write(system, settingsPath(), values);
+    const Result<void, settings::Error> written =
+        settings::write(system, settingsPath(), values, &fileRoom);
     List1 = std::move(values.panoramas);
     if (written)
         return true;

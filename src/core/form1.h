@@ -100,6 +100,7 @@ private:
     Bytes Text1 = "fall_day1.bmp";
     Bytes Text3 = "10";
     Entries List1;
+    Bytes fileRoom; // the settings copy's room for the settings file's bytes
     int selection = -1;
     std::int16_t tickcount = 0;
     bool shown = false;

@@ -7,17 +7,20 @@ Bytes pathIn(const Bytes& firstpath)
     return firstpath + fileName;
 }
 
-Result<Contents, Error> load(System& system, const Bytes& path)
+Result<Contents, Error> load(System& system, const Bytes& path, Bytes* room)
 {
     if (const FileStatus created = system.createIfMissing(path); !created)
         return fail(Error{path, created.error(), {}});
     FileResult<Bytes> read = system.readFile(path);
     if (!read)
         return fail(Error{path, read.error(), {}});
-    return parse(read.value());
+    Contents contents = parse(read.value());
+    if (room)
+        *room = std::move(read.value());
+    return contents;
 }
 
-Result<void, Error> write(System& system, const Bytes& path, const Values& values)
+Result<void, Error> write(System& system, const Bytes& path, const Values& values, Bytes* room)
 {
     for (const Bytes* value : {&values.target, &values.interval}) {
         if (holdsLineBreak(*value))
@@ -27,7 +30,10 @@ Result<void, Error> write(System& system, const Bytes& path, const Values& value
         if (holdsLineBreak(entry))
             return fail(Error{path, std::nullopt, entry});
     }
-    if (const FileStatus written = system.writeFile(path, serialise(values)); !written)
+    Bytes own;
+    Bytes& bytes = room ? *room : own;
+    serialiseInto(bytes, values);
+    if (const FileStatus written = system.writeFile(path, bytes); !written)
         return fail(Error{path, written.error(), {}});
     return {};
 }

@@ -21,9 +21,14 @@ struct Error {
 Bytes pathIn(const Bytes& firstpath);
 
 // Creates the file when it is missing, then reads it: what every loader of the settings does.
-[[nodiscard]] Result<Contents, Error> load(System& system, const Bytes& path);
+// With room given, the file's bytes are left there for a later write to reuse.
+[[nodiscard]] Result<Contents, Error> load(System& system, const Bytes& path,
+                                           Bytes* room = nullptr);
 // Replaces the file whole; a failed write leaves the old file as it was. A value holding CR
 // or LF is refused before anything is written, since it would shift every line after it.
-[[nodiscard]] Result<void, Error> write(System& system, const Bytes& path, const Values& values);
+// With room given, the file is made up in it (what a read left there, say), not in memory
+// that a long list would first have to fault in.
+[[nodiscard]] Result<void, Error> write(System& system, const Bytes& path, const Values& values,
+                                        Bytes* room = nullptr);
 
 } // namespace skyvane::core::settings

@@ -49,14 +49,14 @@ Contents parse(const Bytes& bytes)
     return contents;
 }
 
-Bytes serialise(const Values& values)
+void serialiseInto(Bytes& bytes, const Values& values)
 {
     // Room for every line up front, so that a long list is not copied again and again as the
     // buffer grows.
     std::size_t expected = values.target.size() + values.interval.size() + 4;
     for (const Bytes& entry : values.panoramas)
         expected += entry.size() + 2;
-    Bytes bytes;
+    bytes.clear();
     bytes.reserve(expected);
     const auto appendLine = [&bytes](const Bytes& line) {
         bytes += line;
@@ -66,6 +66,12 @@ Bytes serialise(const Values& values)
     appendLine(values.interval);
     for (const Bytes& entry : values.panoramas)
         appendLine(entry);
+}
+
+Bytes serialise(const Values& values)
+{
+    Bytes bytes;
+    serialiseInto(bytes, values);
     return bytes;
 }
 

@@ -30,6 +30,8 @@ struct Values {
 Contents parse(const Bytes& bytes);
 // Every line, the last one included, ends with CR LF.
 Bytes serialise(const Values& values);
+// The same into bytes, whose old content goes and whose room is used again.
+void serialiseInto(Bytes& bytes, const Values& values);
 
 // True when a value cannot be one line of the file.
 bool holdsLineBreak(const Bytes& value);

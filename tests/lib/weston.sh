@@ -15,7 +15,10 @@ start_weston() {
     mkdir -m 700 "$WESTON_RUNTIME"
     # The output fills the X screen, whose top-left corner is the output's: a point of the
     # output is the same point of the X screen.
-    XDG_RUNTIME_DIR=$WESTON_RUNTIME weston --debug --backend=x11-backend.so --width=1280 \
+    # No panel: its launcher would take a stray click, and the whole output is the desktop's.
+    printf '[shell]\npanel-position=none\n' >"$work/weston.ini"
+    XDG_RUNTIME_DIR=$WESTON_RUNTIME weston --config="$work/weston.ini" --debug \
+        --backend=x11-backend.so --width=1280 \
         --height=1024 --socket=wayland-0 --idle-time=0 >"$work/weston.log" 2>&1 &
     started+=($!)
     wait_for 10 "weston listening" test -S "$WESTON_RUNTIME/wayland-0"
@@ -48,17 +51,23 @@ weston_wait_window() {
     wait_for "${3:-10}" "a window '$2' of process $1 under weston" weston_has_window "$1" "$2"
 }
 
-# click_title_button PID TITLE close|maximize|minimize: clicks that button of the title bar Qt
-# draws (Qt 6.4's default decoration: 24 px tall, the buttons at the right end, 22 px apart).
+# click_title_button PID TITLE close|maximize|minimize|title: clicks that button of the title
+# bar Qt draws (Qt 6.4's default decoration: 24 px tall, the buttons at the right end, 22 px
+# apart), or the title bar itself, which gives the window the keyboard.
 click_title_button() {
-    local frame x0 y0 x1 y1 offset
-    frame=$(weston_frame "$1" "$2")
-    [[ -n $frame ]] || fail "no window '$2' of process $1 under weston"
+    local frame x0 y0 x1 y1 offset attempt
+    for attempt in $(seq 20); do
+        frame=$(weston_frame "$1" "$2")
+        [[ $frame =~ ^[0-9]+\ [0-9]+\ [0-9]+\ [0-9]+$ ]] && break
+        sleep 0.1
+    done
+    [[ $frame =~ ^[0-9]+\ [0-9]+\ [0-9]+\ [0-9]+$ ]] || fail "no window '$2' of process $1 under weston"
     read -r x0 y0 x1 y1 <<<"$frame"
     case $3 in
     close) offset=18 ;;
     maximize) offset=40 ;;
     minimize) offset=64 ;;
+    title) offset=$(((x1 - x0) / 2)) ;;
     *) fail "click_title_button: no button $3" ;;
     esac
     xdotool mousemove --sync $((x1 - offset)) $((y0 + 14)) click 1
@@ -68,4 +77,19 @@ click_title_button() {
 weston_keys() {
     sleep 0.2
     xdotool key --clearmodifiers "$@"
+}
+
+# weston_opens PID TITLE KEYS...: presses KEYS until a window TITLE of PID shows; a key that
+# arrives while weston still hands over the keyboard is pressed again.
+weston_opens() {
+    local pid=$1 title=$2 attempt
+    shift 2
+    for attempt in 1 2 3; do
+        weston_keys "$@"
+        for _ in $(seq 30); do
+            weston_has_window "$pid" "$title" && return 0
+            sleep 0.1
+        done
+    done
+    fail "no window '$title' of process $pid under weston after $* was pressed three times"
 }

@@ -1,5 +1,7 @@
 #include "gui/qt/dialogs.h"
 
+#include "gui/qt/look.h"
+
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QCursor>
@@ -134,6 +136,9 @@ core::Answer QtDialogs::messageBox(QWidget* owner, const QString& prompt, core::
 {
     using core::Answer;
     QMessageBox box(owner);
+    look::followMaximizedSize(&box, true);
+    if (owner)
+        look::dismissWhenMinimized(&box);
     box.setWindowTitle(title);
     box.setText(prompt);
     box.setTextFormat(Qt::PlainText);

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
+#include <QFontDatabase>
 #include <QScopedValueRollback>
 #include <QValidator>
 
@@ -80,16 +81,33 @@ void Form1::buildControls()
     look::useProgramIcon();
     QAccessible::installFactory(settingsWindowAccessible);
     controls = std::make_unique<::Ui::Form1>();
-    controls->setupUi(this);
+    {
+        // A line edit lays its empty text out in the application's font before it takes its
+        // own; while the controls are built, the application's font is the window's, so that
+        // no face the window never shows is looked up before its first paint.
+        const QFont applicationFont = QApplication::font();
+        QFont windowFont = applicationFont; // with the program's hinting
+        windowFont.setFamilies({QStringLiteral("Liberation Sans")});
+        windowFont.setPointSize(8);
+        QApplication::setFont(windowFont);
+        controls->setupUi(this);
+        QApplication::setFont(applicationFont);
+    }
     setWindowIcon(look::programIcon());
     setFixedSize(size());
+    look::followMaximizedSize(this);
     // uic sets only the size of a top-level window.
     move(twips(look::settingsWindowDrawnAt.x()), twips(look::settingsWindowDrawnAt.y()));
 
-    // The drawn face of "..." is rarely installed; the families are looked up once, here.
+    // The drawn face of "..." is rarely installed. Asked for where it is missing, it costs a
+    // search through every font of the machine before the first paint, and Liberation Sans is
+    // drawn all the same; the list of installed families is at hand without such a search.
+    const QString drawnFace = QStringLiteral("Times New Roman MT Extra Bold");
     QFont pickerFont = controls->Command1->font();
-    pickerFont.setFamilies(
-        {QStringLiteral("Times New Roman MT Extra Bold"), QStringLiteral("Liberation Sans")});
+    if (QFontDatabase::families().contains(drawnFace))
+        pickerFont.setFamilies({drawnFace, QStringLiteral("Liberation Sans")});
+    else
+        pickerFont.setFamilies({QStringLiteral("Liberation Sans")});
     pickerFont.setPointSizeF(7.8);
     controls->Command1->setFont(pickerFont);
 

@@ -5,6 +5,8 @@
 #include "gui/qt/text.h"
 #include "ui_form3.h"
 
+#include <QTabBar>
+
 namespace skyvane::gui::qt {
 
 Form3::Form3(QWidget* parent) : QDialog(parent), controls(std::make_unique<::Ui::Form3>())
@@ -15,6 +17,7 @@ Form3::Form3(QWidget* parent) : QDialog(parent), controls(std::make_unique<::Ui:
     controls->setupUi(this);
     // Smaller than drawn would cut the text and hide "Thanks".
     setMinimumSize(size());
+    look::dismissWhenMinimized(this);
     drawn_ = size();
     tabs_ = controls->SSTab1->geometry();
     thanks_ = controls->Command1->geometry();
@@ -25,11 +28,29 @@ Form3::Form3(QWidget* parent) : QDialog(parent), controls(std::make_unique<::Ui:
     controls->Label2_8->setText(toText(core::texts::homePageLine()));
     controls->Label2_9->setText(toText(core::texts::latestVersionLine()));
     controls->SSTab1->setCurrentIndex(0);
+    // The tab row is drawn 21 pixels tall, where the style's own is 24: the frames of the
+    // pages sit right below it.
+    controls->SSTab1->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { height: 17px; }"));
     connect(controls->Command1, &QPushButton::clicked, this, &QDialog::accept);
     look::clickButtonsOnReturn(this);
 }
 
 Form3::~Form3() = default;
+
+void Form3::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (framesPlaced_)
+        return;
+    framesPlaced_ = true;
+    // Each tab's frame is drawn at 8,21 of the tabbed container; where the pages begin is the
+    // style's choice, known once the container is laid out.
+    const QPoint drawn(8, 21);
+    for (QFrame* frame : {controls->Frame1_0, controls->Frame1_1, controls->Frame1_2}) {
+        const QPoint page = frame->parentWidget()->mapTo(controls->SSTab1, QPoint());
+        frame->move(drawn - page);
+    }
+}
 
 void Form3::resizeEvent(QResizeEvent* event)
 {

@@ -20,12 +20,14 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     std::unique_ptr<::Ui::Form3> controls;
     QSize drawn_;
     QRect tabs_;
     QRect thanks_;
+    bool framesPlaced_ = false;
 };
 
 } // namespace skyvane::gui::qt

@@ -162,4 +162,23 @@ TEST(HelpWindow, NeverShrinksBelowItsDrawingAndGivesWhatItGainsToTheTabs)
     EXPECT_EQ(thanks->geometry(), thanksDrawn.translated(gain.width(), gain.height()));
 }
 
+// Each tab's frame sits where it is drawn in the tabbed container, whole, below the tab row.
+TEST(HelpWindow, EachTabsFrameSitsWhereDrawn)
+{
+    gui::qt::Form3 help;
+    help.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&help));
+    auto* tabs = help.findChild<QTabWidget*>("SSTab1");
+    ASSERT_NE(tabs, nullptr);
+    for (int tab = 0; tab < tabs->count(); ++tab) {
+        tabs->setCurrentIndex(tab);
+        QCoreApplication::processEvents();
+        auto* frame = help.findChild<QFrame*>(QStringLiteral("Frame1_%1").arg(tab));
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->mapTo(tabs, QPoint()), QPoint(8, 21)) << "tab " << tab;
+        EXPECT_GE(frame->y(), 0) << "the top of tab " << tab << "'s frame is cut";
+        EXPECT_LE(tabs->tabBar()->geometry().bottom(), 21) << "the tab row covers the frame";
+    }
+}
+
 } // namespace
