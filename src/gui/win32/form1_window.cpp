@@ -102,7 +102,7 @@ LRESULT Form1Window::handle(UINT message, WPARAM wParam, LPARAM lParam)
         static_cast<void>(form_->closeRequest());
         return 0;
     case WM_QUERYENDSESSION:
-        return queryEndSession();
+        return queryEndSession(lParam);
     case WM_ENDSESSION:
         // Windows sends it once every program has answered; Wine's wineboot may send it while
         // the question is still open, and then it tells nothing: the answer decides.
@@ -135,7 +135,7 @@ LRESULT Form1Window::handle(UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
-BOOL Form1Window::queryEndSession()
+BOOL Form1Window::queryEndSession(LPARAM reason)
 {
     // The answer to the save question is given inside this message: Windows ends the process
     // soon after WM_ENDSESSION, so a save cannot wait for a later message.
@@ -143,7 +143,8 @@ BOOL Form1Window::queryEndSession()
         ShutdownBlockReasonCreate(window_,
                                   widen(core::Bytes(core::texts::sessionEndReason)).c_str());
     endingSession_ = true;
-    const bool agreed = form_->sessionEnding(true);
+    // A critical end (a power failure, an update that forces it) waits for no answer.
+    const bool agreed = form_->sessionEnding((reason & ENDSESSION_CRITICAL) == 0);
     endingSession_ = false;
     return agreed ? TRUE : FALSE;
 }
