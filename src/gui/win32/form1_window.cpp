@@ -118,8 +118,7 @@ LRESULT Form1Window::handle(UINT message, WPARAM wParam, LPARAM lParam)
             SetTimer(window_, sessionEndTimer, sessionEndAfterAnswer, nullptr);
         return 0;
     case refusedTyping:
-        messageBox(core::Bytes(core::texts::typedNotRepresentable), core::MessageStyle::OkOnly,
-                   core::Bytes(core::texts::errorTitle));
+        form_->typedNotRepresentable();
         return 0;
     case WM_DPICHANGED: {
         const UINT dpi = HIWORD(wParam);
