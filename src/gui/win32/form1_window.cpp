@@ -2,6 +2,7 @@
 
 #include "gui/win32/dialog_keys.h"
 #include "gui/win32/forms.h"
+#include "gui/win32/libraries.h"
 #include "os/win32/text.h"
 
 #include <vector>
@@ -264,6 +265,7 @@ void Form1Window::makeVisible()
     if (visible_)
         return;
     visible_ = true;
+    initCommonControls();
     createControls();
     const UINT dpi = dpiOf(window_);
     layout_.apply(dpi);
@@ -377,7 +379,7 @@ core::Choice Form1Window::showOpen(core::FileDialog& dialog)
     open.lpstrTitle = title.c_str();
     // No OFN_FILEMUSTEXIST: the target may not exist yet.
     open.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_ENABLESIZING;
-    if (!GetOpenFileNameW(&open))
+    if (!openFileName(&open))
         return core::Choice::Cancelled;
     std::optional<core::Bytes> chosen = narrow(name.data());
     if (!chosen)
