@@ -53,8 +53,8 @@ std::wstring userSid()
     return sid;
 }
 
-// The digest of the name's UTF-16 bytes, as lower-case hex digits.
-std::wstring digestOf(const std::wstring& text)
+// The digest of the text's UTF-16 bytes, by the core's SHA-256, as Linux names its registry.
+std::wstring sha256Hex(const std::wstring& text)
 {
     const core::Bytes bytes(reinterpret_cast<const char*>(text.data()),
                             text.size() * sizeof(wchar_t));
@@ -66,7 +66,7 @@ std::wstring digestOf(const std::wstring& text)
 
 std::wstring instanceMutexName(const std::wstring& folder)
 {
-    return L"Local\\skyvane-" + digestOf(canonical(folder) + L"|" + userSid());
+    return L"Local\\skyvane-" + sha256Hex(canonical(folder) + L"|" + userSid());
 }
 
 bool takeInstanceMutex(const std::wstring& name)
