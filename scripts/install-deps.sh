@@ -24,8 +24,9 @@ packages=(
     acl attr
     # desktop entries
     desktop-file-utils
-    # Windows: the cross compiler, Wine to run what it builds, zip for the download
-    g++-mingw-w64-x86-64-posix wine wine64 zip
+    # Windows: the cross compiler and GoogleTest's sources for it, Wine to run what it builds
+    # with Wine's own fonts, zip for the download
+    g++-mingw-w64-x86-64-posix googletest wine wine64 fonts-wine zip
 )
 
 missing=()

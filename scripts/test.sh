@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Skyvane with warnings as errors and runs every test, then
 # does the same in an AddressSanitizer + UndefinedBehaviorSanitizer build, builds the core and
-# the Linux layer alone without Qt and runs their tests, and fuzzes the settings reader and the
-# interval conversion briefly.
+# the Linux layer alone without Qt and runs their tests, cross-builds the Windows program with
+# mingw-w64 and runs its tests under Wine, and fuzzes the settings reader and the interval
+# conversion briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -22,5 +23,10 @@ ASAN_OPTIONS=abort_on_error=1:detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 cmake -S . -B build-core -DSKYVANE_WERROR=ON -DSKYVANE_QT=OFF
 cmake --build build-core -j"$jobs"
 ctest --test-dir build-core --output-on-failure -j"$jobs"
+
+# The Windows program, cross-built, and its tests under Wine.
+cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DSKYVANE_WERROR=ON
+cmake --build build-windows -j"$jobs"
+ctest --test-dir build-windows --output-on-failure -j"$jobs"
 
 bash scripts/fuzz.sh 20

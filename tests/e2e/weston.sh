@@ -2,7 +2,8 @@
 # Under weston, whose windows Qt decorates itself with minimize, maximize and close buttons on
 # every window: maximize on the settings window, on About and on the Exit question ends no copy
 # (weston ends a client whose window keeps its size in the maximized state), and each window
-# is back at its drawn size afterwards.
+# is back at its drawn size afterwards; minimize on About closes it rather than leave the
+# settings window blocked behind a window nobody can bring back.
 source "$(dirname "$0")/../lib/weston.sh"
 start_weston
 export XDG_RUNTIME_DIR=$work/runtime
@@ -33,6 +34,20 @@ maximize_keeps 'Skyvane v1.0'
 click_title_button "$settings" 'Skyvane v1.0' title
 weston_opens "$settings" 'About Inkvane' alt+b
 maximize_keeps 'About Inkvane'
+weston_keys alt+o
+wait_for 10 "About closed" eval '! weston_has_window "$settings" "About Inkvane"'
+
+# Minimize: a minimized window cannot be shown again on Wayland, so About closes, and the
+# settings window takes clicks and keys again. (A fresh About: the maximize click's release
+# fell on the grown window, and Qt's title bar would take the next click for that release.)
+click_title_button "$settings" 'Skyvane v1.0' title
+weston_opens "$settings" 'About Inkvane' alt+b
+sleep 0.5
+click_title_button "$settings" 'About Inkvane' minimize
+wait_for 10 "About closed by its minimize button" eval '! weston_has_window "$settings" "About Inkvane"'
+alive "$settings" || fail "minimize on About ended the settings copy"
+click_title_button "$settings" 'Skyvane v1.0' title
+weston_opens "$settings" 'About Inkvane' alt+b
 weston_keys alt+o
 wait_for 10 "About closed" eval '! weston_has_window "$settings" "About Inkvane"'
 

@@ -137,6 +137,8 @@ core::Answer QtDialogs::messageBox(QWidget* owner, const QString& prompt, core::
     using core::Answer;
     QMessageBox box(owner);
     look::followMaximizedSize(&box, true);
+    if (owner)
+        look::dismissWhenMinimized(&box);
     box.setWindowTitle(title);
     box.setText(prompt);
     box.setTextFormat(Qt::PlainText);

@@ -17,6 +17,7 @@ Form2::Form2(QWidget* parent) : QDialog(parent), controls(std::make_unique<::Ui:
     controls->setupUi(this);
     setFixedSize(size());
     look::followMaximizedSize(this);
+    look::dismissWhenMinimized(this);
     look::placeBesideParent(this, {2664, 2100});
     controls->Label1->setText(toText(core::texts::authorCredit()));
     controls->Label4->setText(toText(core::texts::passingOnNotice()));

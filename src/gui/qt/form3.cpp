@@ -17,6 +17,7 @@ Form3::Form3(QWidget* parent) : QDialog(parent), controls(std::make_unique<::Ui:
     controls->setupUi(this);
     // Smaller than drawn would cut the text and hide "Thanks".
     setMinimumSize(size());
+    look::dismissWhenMinimized(this);
     drawn_ = size();
     tabs_ = controls->SSTab1->geometry();
     thanks_ = controls->Command1->geometry();

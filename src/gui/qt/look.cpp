@@ -3,6 +3,7 @@
 #include "gui/qt/twips.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QKeyEvent>
@@ -172,6 +173,19 @@ void followMaximizedSize(QWidget* window, bool undoState)
 {
     if (QGuiApplication::platformName() == QLatin1String("wayland"))
         new MaximizedSize(window, undoState);
+}
+
+void dismissWhenMinimized(QDialog* dialog)
+{
+    if (QGuiApplication::platformName() != QLatin1String("wayland"))
+        return;
+    dialog->winId(); // the window the title bar's buttons act on
+    QObject::connect(dialog->windowHandle(), &QWindow::windowStateChanged, dialog,
+                     [dialog](Qt::WindowState state) {
+                         if (state == Qt::WindowMinimized && dialog->isModal())
+                             QMetaObject::invokeMethod(dialog, &QDialog::reject,
+                                                       Qt::QueuedConnection);
+                     });
 }
 
 void keepUnmaximized(QWidget* window, QEvent* event)

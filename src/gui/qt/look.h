@@ -2,6 +2,7 @@
 
 #include <QPoint>
 
+class QDialog;
 class QEvent;
 class QIcon;
 class QWidget;
@@ -40,6 +41,12 @@ void clickButtonsOnReturn(QWidget* window);
 // put back once the window is back at its drawn size. keepUnmaximized undoes the state; with
 // undoState it is called here, for a window whose changeEvent is not the program's.
 void followMaximizedSize(QWidget* window, bool undoState = false);
+
+// For a modal dialog on Wayland, where Qt draws a minimize button on every window: a minimized
+// window cannot be brought back there (no protocol asks the compositor to show it again), and
+// the settings window would stay blocked behind a dialog nobody can reach. Minimizing the dialog
+// closes it as Escape would.
+void dismissWhenMinimized(QDialog* dialog);
 
 // For a window of fixed size, called from its changeEvent: a maximized state, which a title bar
 // that Qt draws itself offers even where the window manager would not, is undone at once.

@@ -22,6 +22,13 @@ constexpr DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX
 constexpr DWORD exStyle = WS_EX_CONTROLPARENT;
 constexpr int drawnLeft = 1656, drawnTop = 1272, drawnWidth = 5736, drawnHeight = 3696;
 constexpr UINT_PTR timer1 = 1;
+// Ends a copy whose session is over, a moment after it answered: sessionEndAfterAnswer after
+// WM_ENDSESSION, or sessionEndWait after the user's answer ended it when WM_ENDSESSION never
+// comes (the logoff was given up meanwhile: Wine's wineboot does so when its waiting box is
+// cancelled), since the answer that ended this copy stands.
+constexpr UINT_PTR sessionEndTimer = 2;
+constexpr UINT sessionEndWait = 10000;
+constexpr UINT sessionEndAfterAnswer = 2000;
 // Posted when a typed change was refused, so the message comes after the edit box is done.
 constexpr UINT refusedTyping = WM_APP + 1;
 
@@ -84,6 +91,8 @@ LRESULT Form1Window::handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_TIMER:
         if (wParam == timer1)
             form_->timer1Tick();
+        else if (wParam == sessionEndTimer)
+            ExitProcess(0);
         return 0;
     case WM_COMMAND:
         command(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
@@ -95,12 +104,18 @@ LRESULT Form1Window::handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_QUERYENDSESSION:
         return queryEndSession();
     case WM_ENDSESSION:
+        // Windows sends it once every program has answered; Wine's wineboot may send it while
+        // the question is still open, and then it tells nothing: the answer decides.
+        if (endingSession_)
+            return 0;
         if (visible_)
             ShutdownBlockReasonDestroy(window_);
         // The session goes on when another program refused; an answer that ended this copy
-        // stands.
+        // stands. The end comes a moment after this returns: the system ends a copy whose
+        // session is over by itself, and a copy that ended inside this message would leave its
+        // answer unread (Wine's wineboot then takes the next program's answer as given).
         if (wParam || endWhenSessionEnds_)
-            ExitProcess(0);
+            SetTimer(window_, sessionEndTimer, sessionEndAfterAnswer, nullptr);
         return 0;
     case refusedTyping:
         messageBox(core::Bytes(core::texts::typedNotRepresentable), core::MessageStyle::OkOnly,
@@ -387,6 +402,7 @@ void Form1Window::endNow()
     // WM_ENDSESSION.
     if (endingSession_) {
         endWhenSessionEnds_ = true;
+        SetTimer(window_, sessionEndTimer, sessionEndWait, nullptr);
         return;
     }
     ExitProcess(0);

@@ -127,8 +127,8 @@ HWND makeLabel(HWND parent, Layout& layout, const Text& text, int dx, int dy)
 // corner; it is never made smaller than drawn.
 class Help {
 public:
-    static constexpr DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME |
-                                   WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+    static constexpr DWORD style =
+        WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
     static constexpr DWORD exStyle = WS_EX_CONTROLPARENT;
     static constexpr int width = 5256, height = 6300;
     static constexpr Twips tabsAt{48, 60, 5160, 5784};

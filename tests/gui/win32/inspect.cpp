@@ -6,11 +6,11 @@
 //   inspect focus TITLE         the id of the control with the keyboard focus
 //   inspect inner TITLE         the size of its inner area
 //   inspect resize TITLE W H    makes its outer size W x H, then prints its inner size
-#include <windows.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include <windows.h>
 
 namespace {
 

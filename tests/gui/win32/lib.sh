@@ -163,3 +163,17 @@ settings_file() {
         printf '%s\r\n' "$line" >>"$app/skyvane.ini"
     done
 }
+
+# click_button WINDOW TITLE CAPTION: a click on the button CAPTION ("&" left out) of the window
+# titled TITLE, whose X window is WINDOW.
+click_button() {
+    local w=$1 title=$2 caption=$3 line left top width height
+    line=$(inspect controls "$title" | while read -r class rest; do
+        if [[ $class == Button && $(cut -d' ' -f7- <<<"$rest" | tr -d '&') == "$caption" ]]; then
+            echo "$class $rest"
+        fi
+    done | head -n 1 || true)
+    [[ -n $line ]] || fail "no button '$caption' in the window '$title': $(inspect controls "$title")"
+    read -r _ _ _ left top width height _ <<<"$line"
+    xdotool mousemove --window "$w" $((left + width / 2)) $((top + height / 2)) click 1
+}
