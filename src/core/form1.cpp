@@ -110,7 +110,7 @@ void Form1::cancel()
     window.endNow();
 }
 
-// Each showing makes the window afresh, so Help always opens on its first tab.
+// Help and About block the settings window while they are open, as its questions do.
 void Form1::about()
 {
     modal([&] { window.showAbout(); });
