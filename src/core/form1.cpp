@@ -71,6 +71,11 @@ void Form1::list1Select(int index)
     selection = index >= 0 && static_cast<std::size_t>(index) < List1.size() ? index : -1;
 }
 
+void Form1::typedNotRepresentable()
+{
+    tell(Bytes(texts::typedNotRepresentable), MessageStyle::OkOnly, Bytes(texts::errorTitle));
+}
+
 void Form1::pickTarget()
 {
     if (std::optional<Bytes> name = askForFile())
