@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Keys typed into the settings window stay there when a message of the background copy
 # appears: of 40 characters typed into Text1 across its arrival, all 40 reach Text1 (and are
-# saved), and the message shows above the settings window without the keyboard.
+# saved), and the message shows above the settings window without the keyboard, which it
+# takes when clicked.
 source "$(dirname "$0")/../lib/x11.sh"
 start_x
 app=$(new_folder)
@@ -30,6 +31,13 @@ if [[ -n $stacking ]]; then
     done
     $above || fail "the background message is below the settings window (stacking: $stacking)"
 fi
+
+# A click on the message gives it the keyboard, as any window's.
+read -r bx by <<<"$(xdotool getwindowgeometry "$box" | sed -n 's/^ *Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p')"
+xdotool mousemove --sync $((bx + 20)) $((by + 20)) click 1
+wait_for 5 "the message taking the keyboard when clicked" eval '[[ $(xdotool getwindowfocus 2>/dev/null) == "$box" ]]'
+keys "$box" Return
+wait_no_window "$background" "$TITLE_ERROR" 5
 
 keys "$main" alt+s
 wait_exit "$settings" 10

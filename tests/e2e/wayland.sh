@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Under a Wayland compositor (sway, headless): the two roles, the save question through the
-# compositor's close, and that the question, the file dialog and About each name the settings
-# window as their parent (xdg_toplevel.set_parent, read from the client's protocol log).
+# Under a Wayland compositor (sway, headless): the two roles, the settings copy's hold on a
+# logout through GNOME's session manager (a stand-in), the save question through the
+# compositor's close (ignored while About is open), and that the question, the file dialog and
+# About each name the settings window as their parent (xdg_toplevel.set_parent, read from the
+# client's protocol log).
 # sway runs only as a user that is not root; the copies connect to it as root.
 source "$(dirname "$0")/../lib/base.sh"
 : "${SKYVANE:?set SKYVANE to the built program}"
@@ -56,6 +58,19 @@ expect_parent() {
         fail "'$what' does not name the settings window as its parent"
 }
 
+# GNOME's session manager (a stand-in on the test's own bus): Qt has no session management on
+# Wayland, and the settings copy holds off the logout through it, as on GNOME's Wayland session.
+gnome=false
+if /usr/bin/python3 -c 'import dbus, gi' 2>/dev/null && command -v dbus-daemon >/dev/null; then
+    gnome=true
+    start_session_bus
+    mkfifo "$work/gnome-commands"
+    /usr/bin/python3 "$(dirname "$0")/gnome_session.py" <"$work/gnome-commands" >"$work/gnome.log" 2>&1 &
+    started+=($!)
+    exec 9>"$work/gnome-commands"
+    wait_for 10 "GNOME's session manager stand-in on the bus" grep -qx ready "$work/gnome.log"
+fi
+
 app=$work/app
 mkdir "$app"
 cp "$SKYVANE" "$app/skyvane"
@@ -71,6 +86,13 @@ log=$work/settings.log
 settings=$!
 started+=("$settings")
 wait_for 10 "the settings window" has_window "$settings" 'Skyvane v1.0'
+
+if $gnome; then
+    wait_for 10 "the settings copy holding off GNOME's logout" \
+        grep -qE "^inhibit [0-9]+ $settings skyvane 1 " "$work/gnome.log"
+    ! grep -qE "^inhibit [0-9]+ $background " "$work/gnome.log" ||
+        fail "the background copy holds off GNOME's logout"
+fi
 
 # Another settings window takes the focus; the compositor's close of the first one asks the
 # question over the first one. Escape answers Cancel.
