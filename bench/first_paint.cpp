@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <poll.h>
 #include <string>
 
 #include <sys/resource.h>
@@ -54,7 +55,21 @@ int main(int argc, char* argv[])
         _exit(127);
     }
     const std::string wanted = argv[1];
-    for (;;) {
+    // A program that never shows the window (it took the background role, say) must not hold
+    // up the run that measures it.
+    const auto deadline = start + std::chrono::seconds(20);
+    bool painted = false;
+    while (!painted) {
+        if (!XPending(display)) {
+            const auto left = deadline - std::chrono::steady_clock::now();
+            if (left <= std::chrono::steady_clock::duration::zero())
+                break;
+            pollfd x{ConnectionNumber(display), POLLIN, 0};
+            poll(&x, 1,
+                 static_cast<int>(
+                     std::chrono::duration_cast<std::chrono::milliseconds>(left).count() + 1));
+            continue;
+        }
         XEvent event;
         XNextEvent(display, &event);
         // Watched from its creation, so that no drawing can come before the watch.
@@ -69,13 +84,18 @@ int main(int argc, char* argv[])
             continue;
         const auto elapsed = std::chrono::steady_clock::now() - start;
         std::printf("%.1f", std::chrono::duration<double, std::milli>(elapsed).count());
-        break;
+        painted = true;
     }
     kill(child, SIGKILL);
     rusage usage{};
     wait4(child, nullptr, 0, &usage);
+    XCloseDisplay(display);
+    if (!painted) {
+        std::fprintf(stderr, "first_paint: no window '%s' was painted within 20 s\n",
+                     wanted.c_str());
+        return 1;
+    }
     const auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
     std::printf(" %.1f\n", ms(usage.ru_utime) + ms(usage.ru_stime));
-    XCloseDisplay(display);
     return 0;
 }

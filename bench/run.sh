@@ -214,6 +214,7 @@ if part paint; then
             read -r s sc < <(cd "$short_app" && "$build/bench/first_paint" 'Skyvane v1.0' ./skyvane)
             read -r b bc < <("$build/bench/first_paint" 'Bare window' "$build/bench/bare_window")
             read -r l lc < <(cd "$long_app" && "$build/bench/first_paint" 'Skyvane v1.0' ./skyvane)
+        [[ -n ${s:-} && -n ${b:-} && -n ${l:-} ]] || fail "a window was not painted"
             echo "$s $b $l $sc $bc $lc"
         done
     }
@@ -257,8 +258,10 @@ if part leave; then
     settings_file "$leave_app/skyvane.ini" "$work/cache/fall_day1.bmp" 100000
     start_background "$leave_app"
     leave_background=$BACKGROUND
-    # leave_ms KEY: opens a settings window of the 100,000-entry copy, presses KEY and prints the
-    # milliseconds until the copy has ended.
+    # leave_ms KEY: opens a settings window of the 100,000-entry copy, presses KEY and sets LEFT
+    # to the milliseconds until the copy has ended. It runs in this shell, not in a command
+    # substitution: a copy left running there would hold its pipe open and the run with it,
+    # and a failure here must end the run and every copy it started.
     leave_ms() {
         start_settings "$leave_app"
         # Qt makes a window active a moment after it gets the focus; keys before that are lost.
@@ -269,11 +272,15 @@ if part leave; then
         xdotool key --clearmodifiers "$1"
         wait "$SETTINGS" 2>/dev/null || true
         end=$(date +%s%N)
-        awk -v a="$start" -v b="$end" 'BEGIN {printf "%.1f\n", (b - a) / 1e6}'
+        LEFT=$(awk -v a="$start" -v b="$end" 'BEGIN {printf "%.1f", (b - a) / 1e6}')
     }
+    : >"$work/leave.txt"
     for _ in $(seq 11); do
-        echo "$(leave_ms alt+s) $(leave_ms alt+c)"
-    done >"$work/leave.txt"
+        leave_ms alt+s
+        saved=$LEFT
+        leave_ms alt+c
+        echo "$saved $LEFT" >>"$work/leave.txt"
+    done
     kill_now "$leave_background"
     [[ $(grep -c . "$leave_app/skyvane.ini") -eq 100002 ]] ||
         echo "(note: the saved file does not hold the 100,000 entries)"
@@ -289,3 +296,11 @@ fi
 echo "== goals and figures ($(load) at the end)"
 printf '%-64s %-26s %s\n' "what" "goal" "median (min)"
 printf '%s\n' "${summary[@]}"
+
+# The Windows program under Wine, from the test command's Windows build (bench/win32/run.sh).
+windows=${SKYVANE_WINDOWS_BUILD:-$root/build-windows}
+if [[ -f $windows/bench/win32/bare_timer.exe ]]; then
+    bash "$root/bench/win32/run.sh" "$windows"
+else
+    echo "== Windows: no benchmark build in $windows (bash scripts/test.sh makes one)"
+fi

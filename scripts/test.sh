@@ -25,7 +25,8 @@ cmake --build build-core -j"$jobs"
 ctest --test-dir build-core --output-on-failure -j"$jobs"
 
 # The Windows program, cross-built, and its tests under Wine.
-cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DSKYVANE_WERROR=ON
+cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DSKYVANE_WERROR=ON \
+    -DSKYVANE_BENCH=ON
 cmake --build build-windows -j"$jobs"
 ctest --test-dir build-windows --output-on-failure -j"$jobs"
 

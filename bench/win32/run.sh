@@ -6,13 +6,14 @@
 #   ROUNDS=N           rounds of the memory figure (3)
 #   SKYVANE_WINE_CLOCK=faketime|fast-tick   skips the check of which one works
 #
-# Memory under Wine: each Windows process is one Linux process (Wine's loader, wine64, running
-# the .exe in its own address space), so its working set is that process's resident set,
-# VmRSS in /proc/PID/status. It counts Wine's own libraries (ntdll, user32, the X11 driver) as
-# Windows' system DLLs would count in a working set, and both programs load the same ones, so
-# the ratio compares what each program adds. The private part (the pages no other process
-# shares) is printed beside it. Wine's DLLs are larger than Windows' and are shared differently,
-# so the figures are Wine's, not a real Windows'; the ratio is what carries over.
+# Memory under Wine: each Windows process is one Linux process (wine64 running the .exe in its
+# own address space; Debian's Wine starts no separate preloader), so its working set is that
+# process's resident set, VmRSS in /proc/PID/status, shared pages included as a working set
+# includes them. The private part (pages no other process shares) is printed beside it. What
+# the copy loads beyond the bare program (comctl32, comdlg32 and what they pull in) counts
+# against it, as it would on Windows; but Wine's DLLs, and the Linux libraries behind them
+# (CUPS behind the print spooler, GnuTLS behind bcrypt), are not Windows' own, so these are
+# Wine's figures: on Windows both would differ, and so might their ratio.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:?usage: bash bench/win32/run.sh BUILD-WINDOWS-FOLDER}" && pwd)
@@ -109,17 +110,17 @@ median() { sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
 median_min() { sort -n | awk '{a[NR] = $1} END {printf "%.3f (%.3f)", a[int((NR + 1) / 2)], a[1]}'; }
 load() { awk '{printf "load average %s %s %s", $1, $2, $3}' /proc/loadavg; }
 
-# copy_folder NAME PROGRAM [INTERVAL]: a fresh folder with PROGRAM as skyvane.exe and, with an
+# copy_folder NAME PROGRAM AS [INTERVAL]: a fresh folder with PROGRAM named AS and, with an
 # INTERVAL, settings of three 4 MiB panoramas and a target in a folder of its own, the old
 # backdrop already there. Prints the folder; the target is FOLDER/cache/fall_day1.bmp.
 pictures=$work/pictures
 copy_folder() {
     local folder=$work/$1
     mkdir -p "$folder/cache"
-    cp "$2" "$folder/"
-    if [[ -n ${3:-} ]]; then
+    cp "$2" "$folder/$3"
+    if [[ -n ${4:-} ]]; then
         head -c 4194304 /dev/urandom >"$folder/cache/fall_day1.bmp"
-        printf '%s\r\n%s\r\n%s\r\n%s\r\n%s\r\n' "$(winpath "$folder/cache/fall_day1.bmp")" "$3" \
+        printf '%s\r\n%s\r\n%s\r\n%s\r\n%s\r\n' "$(winpath "$folder/cache/fall_day1.bmp")" "$4" \
             "$(winpath "$pictures/dawn.bmp")" "$(winpath "$pictures/noon.bmp")" \
             "$(winpath "$pictures/dusk.bmp")" >"$folder/skyvane.ini"
     fi
@@ -144,7 +145,7 @@ faketime_works() {
     set_clock faketime
     server_up
     local probe
-    probe=$(copy_folder probe "$exe" 1)
+    probe=$(copy_folder probe "$exe" skyvane.exe 1)
     local before
     before=$(target_state "$probe/cache/fall_day1.bmp")
     run_exe "$probe" ./skyvane.exe
@@ -183,72 +184,92 @@ fast-tick) echo "(clock: libfaketime does not reach Wine's timers here, so the t
            echo " 0.6 s stands in for skyvane.exe, and the bare program ticks every 0.6 s too)" ;;
 esac
 echo "(3 panoramas of 4 MiB, interval 10: ten updates in 100 minutes of the copy's clock, 60 s;"
-echo " RSS and private memory in KiB; $rounds rounds, both programs side by side in each)"
-printf '%-6s %12s %12s %14s %14s %8s %14s %14s %8s\n' round "copy at 5 s" "bare at 5 s" \
-    "copy 100 min" "bare 100 min" ratio "copy private" "bare private" updates
+echo " RSS and private memory in KiB; $rounds rounds, the copy as built, the copy stripped and the"
+echo " bare program side by side in each; ratios to the bare program; the updates each copy made"
+echo " before the figure was taken)"
+# Wine reads a mingw program's image into memory whole (its sections are aligned to 512 bytes in
+# the file, too little to map them), debug information included, where Windows maps the file
+# and leaves untouched pages on the disk: so the stripped copy, which is what ships, is the one
+# whose figure compares with a real Windows'.
+program=$exe
+[[ $clock == fast-tick ]] && program=$fast_tick
+x86_64-w64-mingw32-strip -o "$work/stripped-program.exe" "$program"
+kinds=(built stripped bare)
+row() { printf '%-9s %9s %9s %9s  %9s %9s %9s  %6s %6s  %9s %9s %9s  %7s\n' "$@"; }
+row "" "at 5 s" "" "" "100 min" "" "" ratio "" private "" "" updates
+row round built stripped bare built stripped bare built strip. built stripped bare built/st.
 results=$work/results
 elapsed() { awk -v s="$start" -v n="$(date +%s.%N)" 'BEGIN {print n - s}'; }
+over() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", (b > 0 ? a / b : 0)}'; }
 : >"$results"
 for round in $(seq "$rounds"); do
     [[ $clock != none ]] || break
-    if [[ $clock == faketime ]]; then
-        app=$(copy_folder "copy-$round" "$exe" 10)
-        bare_folder=$(copy_folder "bare-$round" "$bare")
-        run_exe "$app" ./skyvane.exe
-        copy_pid=$LAUNCHED
-        run_exe "$bare_folder" ./bare_timer.exe
-        bare_pid=$LAUNCHED
-    else
-        app=$(copy_folder "copy-$round" "$fast_tick" 10)
-        mv "$app/skyvane_fast_tick.exe" "$app/skyvane.exe"
-        bare_folder=$(copy_folder "bare-$round" "$bare")
-        run_exe "$app" ./skyvane.exe
-        copy_pid=$LAUNCHED
-        run_exe "$bare_folder" ./bare_timer.exe 600
-        bare_pid=$LAUNCHED
-    fi
-    target=$app/cache/fall_day1.bmp
-    state=$(target_state "$target")
-    updates=0
+    declare -A pid=() target=() state=() updates=() rss0=() rss1=() priv=()
+    for kind in "${kinds[@]}"; do
+        case $kind in
+        built) folder=$(copy_folder "$kind-$round" "$program" skyvane.exe 10) ;;
+        stripped) folder=$(copy_folder "$kind-$round" "$work/stripped-program.exe" skyvane.exe 10) ;;
+        bare) folder=$(copy_folder "$kind-$round" "$bare" bare_timer.exe) ;;
+        esac
+        if [[ $kind == bare ]]; then
+            if [[ $clock == fast-tick ]]; then run_exe "$folder" ./bare_timer.exe 600; else run_exe "$folder" ./bare_timer.exe; fi
+        else
+            run_exe "$folder" ./skyvane.exe
+            target[$kind]=$folder/cache/fall_day1.bmp
+            state[$kind]=$(target_state "${target[$kind]}")
+            updates[$kind]=0
+        fi
+        pid[$kind]=$LAUNCHED
+    done
     start=$(date +%s.%N)
     # At 5 s, before the first update (the tenth minute, at 6 s).
     while awk -v e="$(elapsed)" 'BEGIN {exit !(e < 5)}'; do sleep 0.1; done
-    copy_rss0=$(rss_kib "$copy_pid") bare_rss0=$(rss_kib "$bare_pid")
-    # Until the tenth update (the hundredth minute), and no longer than 90 s: a timer that
-    # runs late under load still gets its hundred minutes.
-    while ((updates < 10)) && awk -v e="$(elapsed)" 'BEGIN {exit !(e < 90)}'; do
-        now=$(target_state "$target")
-        if [[ $now != "$state" ]]; then
-            updates=$((updates + 1))
-            state=$now
-        fi
+    for kind in "${kinds[@]}"; do rss0[$kind]=$(rss_kib "${pid[$kind]}"); done
+    # Until both copies have made their tenth update (the hundredth minute), and no longer
+    # than 90 s: a timer that runs late under load still gets its hundred minutes.
+    while ((updates[built] < 10 || updates[stripped] < 10)) &&
+        awk -v e="$(elapsed)" 'BEGIN {exit !(e < 90)}'; do
+        for kind in built stripped; do
+            now=$(target_state "${target[$kind]}")
+            if [[ $now != "${state[$kind]}" ]]; then
+                updates[$kind]=$((updates[$kind] + 1))
+                state[$kind]=$now
+            fi
+        done
         sleep 0.1
     done
     # The update that just replaced the target has returned to the message loop by now.
     sleep 0.5
-    alive "$copy_pid" || echo "(round $round: the copy has ended)"
-    copy_rss1=$(rss_kib "$copy_pid") bare_rss1=$(rss_kib "$bare_pid")
-    copy_private=$(private_kib "$copy_pid") bare_private=$(private_kib "$bare_pid")
-    ratio=$(awk -v a="$copy_rss1" -v b="$bare_rss1" 'BEGIN {printf "%.3f", (b > 0 ? a / b : 0)}')
-    printf '%-6s %12s %12s %14s %14s %8s %14s %14s %8s\n' "$round" "$copy_rss0" "$bare_rss0" \
-        "$copy_rss1" "$bare_rss1" "$ratio" "$copy_private" "$bare_private" "$updates"
-    echo "$copy_rss0 $bare_rss0 $copy_rss1 $bare_rss1 $ratio $copy_private $bare_private $updates" >>"$results"
-    ((round < rounds)) || by_mapping "$copy_pid" "$bare_pid"
-    cmp -s "$target" "$pictures/dawn.bmp" || cmp -s "$target" "$pictures/noon.bmp" ||
-        cmp -s "$target" "$pictures/dusk.bmp" || echo "(round $round: the target is no panorama)"
-    kill_now "$copy_pid"
-    kill_now "$bare_pid"
+    for kind in "${kinds[@]}"; do
+        alive "${pid[$kind]}" || echo "(round $round: the $kind program has ended)"
+        rss1[$kind]=$(rss_kib "${pid[$kind]}")
+        priv[$kind]=$(private_kib "${pid[$kind]}")
+    done
+    ratio_built=$(over "${rss1[built]}" "${rss1[bare]}")
+    ratio_stripped=$(over "${rss1[stripped]}" "${rss1[bare]}")
+    line=("${rss0[built]}" "${rss0[stripped]}" "${rss0[bare]}" "${rss1[built]}" "${rss1[stripped]}"
+        "${rss1[bare]}" "$ratio_built" "$ratio_stripped" "${priv[built]}" "${priv[stripped]}"
+        "${priv[bare]}")
+    row "$round" "${line[@]}" "${updates[built]}/${updates[stripped]}"
+    echo "${line[*]}" >>"$results"
+    ((round < rounds)) || by_mapping "${pid[stripped]}" "${pid[bare]}"
+    for kind in built stripped; do
+        cmp -s "${target[$kind]}" "$pictures/dawn.bmp" || cmp -s "${target[$kind]}" "$pictures/noon.bmp" ||
+            cmp -s "${target[$kind]}" "$pictures/dusk.bmp" || echo "(round $round: the $kind copy's target is no panorama)"
+    done
+    for kind in "${kinds[@]}"; do kill_now "${pid[$kind]}"; done
 done
 column_median() { awk -v c="$1" '{print $c}' "$results" | median; }
+ratio_median() { awk -v c="$1" '{print $c}' "$results" | median_min; }
 if [[ -s $results ]]; then
-    printf '%-6s %12s %12s %14s %14s %8s %14s %14s\n' median "$(column_median 1)" \
-        "$(column_median 2)" "$(column_median 3)" "$(column_median 4)" "$(column_median 5)" \
-        "$(column_median 6)" "$(column_median 7)"
-    memory="$(awk '{print $5}' "$results" | median_min) median (min) of the rounds' ratios"
-    memory+="; $(column_median 3) vs $(column_median 4) KiB"
-    private="$(printf '%+d' $(($(column_median 6) - $(column_median 7)))) KiB private over the bare program"
+    medians=()
+    for column in $(seq 11); do medians+=("$(column_median "$column")"); done
+    row median "${medians[@]}" ""
+    memory="$(ratio_median 8) median (min) of the rounds' ratios; ${medians[4]} vs ${medians[5]} KiB"
+    memory_built="$(ratio_median 7); ${medians[3]} KiB"
+    private="$(printf '%+d' $((medians[9] - medians[10]))) KiB private over the bare program (as built $(printf '%+d' $((medians[8] - medians[10]))) KiB)"
 else
-    memory="not measured" private=""
+    memory="not measured" memory_built="not measured" private=""
 fi
 echo "$(load) at the end"
 echo
@@ -264,4 +285,5 @@ echo
 echo "== goals"
 printf '%-58s %-14s %s\n' "Windows background copy after 100 minutes, RSS / bare" "<= 1.05" "$memory"
 [[ -z $private ]] || printf '%-58s %-14s %s\n' "" "" "$private"
+printf '%-58s %-14s %s\n' "  the same copy unstripped (debug information in memory)" "" "$memory_built"
 printf '%-58s %-14s %s\n' "skyvane.exe stripped" "under 1.5 MB" "$size_text"

@@ -71,6 +71,11 @@ void Form1::list1Select(int index)
     selection = index >= 0 && static_cast<std::size_t>(index) < List1.size() ? index : -1;
 }
 
+void Form1::typedNotRepresentable()
+{
+    tell(Bytes(texts::typedNotRepresentable), MessageStyle::OkOnly, Bytes(texts::errorTitle));
+}
+
 void Form1::pickTarget()
 {
     if (std::optional<Bytes> name = askForFile())
@@ -110,7 +115,7 @@ void Form1::cancel()
     window.endNow();
 }
 
-// Each showing makes the window afresh, so Help always opens on its first tab.
+// Help and About block the settings window while they are open, as its questions do.
 void Form1::about()
 {
     modal([&] { window.showAbout(); });

@@ -26,6 +26,9 @@ public:
     void text1Change(Bytes text); // the user changed Text1
     void text3Change(Bytes text); // the user changed Text3
     void list1Select(int index);  // the user selected an entry of List1; -1: none
+    // The user typed into Text1 or Text3 a character that the settings file's encoding cannot
+    // hold, and the front-end kept it out of the box: the user is told why.
+    void typedNotRepresentable();
     void pickTarget();            // Command1, "..."
     void addPanorama();           // Command5, "&Add"
     void removePanorama();        // Command4, "&Remove"

@@ -50,6 +50,8 @@ public:
     // need not keep anything.
     virtual void showText1(const Bytes& text) = 0;
     virtual void showText3(const Bytes& text) = 0;
+    // The entries are Form1's own List1, which lives as long as Form1 and changes only just
+    // before one of these calls tells of it: a front-end may show them without a copy.
     virtual void showEntries(const Entries& entries) = 0;
     virtual void insertEntry(std::size_t index, const Bytes& entry) = 0;
     virtual void removeEntry(std::size_t index) = 0;

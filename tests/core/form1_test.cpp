@@ -640,6 +640,21 @@ TEST_F(Form1Rules, AFailedSaveKeepsTheWindowAndEveryEditAndRefusesTheClose)
     EXPECT_EQ(window.ends, 1);
 }
 
+// A character the settings file's encoding cannot hold is kept out of the box by the front-end;
+// the rules tell why, as a modal step of the window.
+TEST_F(Form1Rules, ATypedCharacterTheFileCannotHoldIsExplained)
+{
+    start(Role::Settings, Values{"t", "10", {}});
+    bool closeTaken = true;
+    window.whileModal = [&] { closeTaken = form->closeRequest(); };
+    form->typedNotRepresentable();
+    ASSERT_EQ(window.messages.size(), 1u);
+    EXPECT_EQ(window.messages[0].title, "Skyvane error");
+    EXPECT_EQ(window.messages[0].prompt, core::texts::typedNotRepresentable);
+    EXPECT_FALSE(closeTaken);
+    EXPECT_EQ(form->text1Value(), "t");
+}
+
 TEST_F(Form1Rules, HelpAndAboutOpenTheirWindowsAndChangeNothing)
 {
     start(Role::Settings, Values{"t", "10", {"a"}});

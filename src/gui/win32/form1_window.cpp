@@ -2,6 +2,7 @@
 
 #include "gui/win32/dialog_keys.h"
 #include "gui/win32/forms.h"
+#include "gui/win32/libraries.h"
 #include "os/win32/text.h"
 
 #include <vector>
@@ -102,7 +103,7 @@ LRESULT Form1Window::handle(UINT message, WPARAM wParam, LPARAM lParam)
         static_cast<void>(form_->closeRequest());
         return 0;
     case WM_QUERYENDSESSION:
-        return queryEndSession();
+        return queryEndSession(lParam);
     case WM_ENDSESSION:
         // Windows sends it once every program has answered; Wine's wineboot may send it while
         // the question is still open, and then it tells nothing: the answer decides.
@@ -118,8 +119,7 @@ LRESULT Form1Window::handle(UINT message, WPARAM wParam, LPARAM lParam)
             SetTimer(window_, sessionEndTimer, sessionEndAfterAnswer, nullptr);
         return 0;
     case refusedTyping:
-        messageBox(core::Bytes(core::texts::typedNotRepresentable), core::MessageStyle::OkOnly,
-                   core::Bytes(core::texts::errorTitle));
+        form_->typedNotRepresentable();
         return 0;
     case WM_DPICHANGED: {
         const UINT dpi = HIWORD(wParam);
@@ -135,7 +135,7 @@ LRESULT Form1Window::handle(UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
-BOOL Form1Window::queryEndSession()
+BOOL Form1Window::queryEndSession(LPARAM reason)
 {
     // The answer to the save question is given inside this message: Windows ends the process
     // soon after WM_ENDSESSION, so a save cannot wait for a later message.
@@ -143,7 +143,8 @@ BOOL Form1Window::queryEndSession()
         ShutdownBlockReasonCreate(window_,
                                   widen(core::Bytes(core::texts::sessionEndReason)).c_str());
     endingSession_ = true;
-    const bool agreed = form_->sessionEnding(true);
+    // A critical end (a power failure, an update that forces it) waits for no answer.
+    const bool agreed = form_->sessionEnding((reason & ENDSESSION_CRITICAL) == 0);
     endingSession_ = false;
     return agreed ? TRUE : FALSE;
 }
@@ -264,6 +265,7 @@ void Form1Window::makeVisible()
     if (visible_)
         return;
     visible_ = true;
+    initCommonControls();
     createControls();
     const UINT dpi = dpiOf(window_);
     layout_.apply(dpi);
@@ -377,7 +379,7 @@ core::Choice Form1Window::showOpen(core::FileDialog& dialog)
     open.lpstrTitle = title.c_str();
     // No OFN_FILEMUSTEXIST: the target may not exist yet.
     open.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_ENABLESIZING;
-    if (!GetOpenFileNameW(&open))
+    if (!openFileName(&open))
         return core::Choice::Cancelled;
     std::optional<core::Bytes> chosen = narrow(name.data());
     if (!chosen)

@@ -42,7 +42,7 @@ private:
     void createControls();
     void edited(HWND box);
     void setText(HWND box, const std::wstring& text);
-    BOOL queryEndSession();
+    BOOL queryEndSession(LPARAM reason);
 
     HWND window_ = nullptr;
     HWND text1_ = nullptr;

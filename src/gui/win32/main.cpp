@@ -6,16 +6,12 @@
 
 #include <windows.h>
 
-#include <commctrl.h>
-
 #ifndef SKYVANE_TICK_MS
 #define SKYVANE_TICK_MS 60000 // Timer1: one tick a minute
 #endif
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
 {
-    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_TAB_CLASSES};
-    InitCommonControlsEx(&controls);
     HICON icon = LoadIconW(instance, L"SKYVANE");
 
     using namespace skyvane;

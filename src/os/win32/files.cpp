@@ -279,13 +279,24 @@ core::FileResult<Way> replaceFile(const Bytes& target, const Bytes& content)
         core::FileResult<std::wstring> temporary = writeBeside(target, name, content);
         if (!temporary)
             return core::fail(temporary.error());
+        // With a backup name, a ReplaceFileW that fails half-way leaves the old file whole:
+        // without one, a replacement that cannot be moved in (1176) has already deleted it.
+        const std::wstring backup = besideName(name);
         const BOOL swapped = ReplaceFileW(
-            name.c_str(), temporary.value().c_str(), nullptr,
+            name.c_str(), temporary.value().c_str(), backup.c_str(),
             REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr, nullptr);
         const DWORD code = GetLastError();
-        // A failed ReplaceFileW leaves the replacement under its own name (Wine even after it
-        // reported success in part), and the replaced file as it was.
+        // The old file went to the backup name, but the new one could not take its place: the
+        // old one goes back, and is kept under the backup name where even that fails.
+        if (!swapped && code == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 &&
+            !MoveFileExW(backup.c_str(), name.c_str(), 0)) {
+            DeleteFileW(temporary.value().c_str());
+            return core::fail(systemError(target, code));
+        }
+        // Otherwise the replacement is left under its own name (Wine even after it reported
+        // success in part), and the backup, if any, is the old file, now replaced.
         DeleteFileW(temporary.value().c_str());
+        DeleteFileW(backup.c_str());
         if (swapped)
             return Way::Atomic;
         // Opened without delete sharing since the look above, or not ours to delete: the way

@@ -1,11 +1,12 @@
 #include "os/win32/instance.h"
 
+#include "core/sha256.h"
+
 #include <cstdint>
 #include <vector>
 
 #include <windows.h>
 
-#include <bcrypt.h>
 #include <sddl.h>
 
 namespace skyvane::os::win32 {
@@ -52,27 +53,13 @@ std::wstring userSid()
     return sid;
 }
 
+// The digest of the text's UTF-16 bytes, by the core's SHA-256, as Linux names its registry.
 std::wstring sha256Hex(const std::wstring& text)
 {
-    std::uint8_t digest[32] = {};
-    BCRYPT_ALG_HANDLE algorithm = nullptr;
-    if (BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0) == 0) {
-        BCRYPT_HASH_HANDLE hash = nullptr;
-        if (BCryptCreateHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0) == 0) {
-            BCryptHashData(hash, reinterpret_cast<PUCHAR>(const_cast<wchar_t*>(text.data())),
-                           static_cast<ULONG>(text.size() * sizeof(wchar_t)), 0);
-            BCryptFinishHash(hash, digest, sizeof digest, 0);
-            BCryptDestroyHash(hash);
-        }
-        BCryptCloseAlgorithmProvider(algorithm, 0);
-    }
-    static constexpr wchar_t digits[] = L"0123456789abcdef";
-    std::wstring hex;
-    for (const std::uint8_t byte : digest) {
-        hex += digits[byte >> 4];
-        hex += digits[byte & 15];
-    }
-    return hex;
+    const core::Bytes bytes(reinterpret_cast<const char*>(text.data()),
+                            text.size() * sizeof(wchar_t));
+    const core::Bytes hex = core::sha256Hex(bytes);
+    return std::wstring(hex.begin(), hex.end());
 }
 
 } // namespace

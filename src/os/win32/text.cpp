@@ -17,17 +17,34 @@ std::wstring widen(const core::Bytes& bytes)
 
 namespace {
 
-core::Bytes toAnsi(const std::wstring& text, BOOL* usedDefault)
+// The ANSI code page can be UTF-8 ("Use Unicode UTF-8 for worldwide language support"), for
+// which Windows takes neither WC_NO_BEST_FIT_CHARS nor a used-default flag: there a text that
+// cannot be held is one with a lone surrogate, which WC_ERR_INVALID_CHARS refuses.
+bool ansiIsUtf8()
+{
+    return GetACP() == CP_UTF8;
+}
+
+// The text in the ANSI code page; nothing when a character cannot be held exactly (or the
+// conversion fails), unless lossy, which puts the code page's default character there.
+std::optional<core::Bytes> toAnsi(const std::wstring& text, bool lossy)
 {
     if (text.empty())
-        return {};
+        return core::Bytes();
     const int size = static_cast<int>(text.size());
-    const DWORD flags = WC_NO_BEST_FIT_CHARS;
+    const bool utf8 = ansiIsUtf8();
+    const DWORD flags = lossy ? 0 : utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
+    BOOL usedDefault = FALSE;
+    BOOL* checkDefault = lossy || utf8 ? nullptr : &usedDefault;
     const int length =
         WideCharToMultiByte(CP_ACP, flags, text.data(), size, nullptr, 0, nullptr, nullptr);
+    if (length <= 0)
+        return std::nullopt;
     core::Bytes bytes(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_ACP, flags, text.data(), size, bytes.data(), length, nullptr,
-                        usedDefault);
+    if (WideCharToMultiByte(CP_ACP, flags, text.data(), size, bytes.data(), length, nullptr,
+                            checkDefault) != length ||
+        usedDefault)
+        return std::nullopt;
     return bytes;
 }
 
@@ -35,16 +52,12 @@ core::Bytes toAnsi(const std::wstring& text, BOOL* usedDefault)
 
 std::optional<core::Bytes> narrow(const std::wstring& text)
 {
-    BOOL usedDefault = FALSE;
-    core::Bytes bytes = toAnsi(text, &usedDefault);
-    if (usedDefault)
-        return std::nullopt;
-    return bytes;
+    return toAnsi(text, false);
 }
 
 core::Bytes narrowLossy(const std::wstring& text)
 {
-    return toAnsi(text, nullptr);
+    return toAnsi(text, true).value_or(core::Bytes("?"));
 }
 
 core::Bytes systemMessage(unsigned long code)

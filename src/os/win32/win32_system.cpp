@@ -4,6 +4,7 @@
 #include "os/win32/instance.h"
 #include "os/win32/text.h"
 
+#include <malloc.h>
 #include <vector>
 
 #include <windows.h>
@@ -66,6 +67,13 @@ core::FileStatus Win32System::writeFile(const core::Bytes& path, const core::Byt
 core::CopyStatus Win32System::copyFile(const core::Bytes& source, const core::Bytes& target)
 {
     return win32::copyFile(source, target);
+}
+
+void Win32System::returnFreedMemory()
+{
+    // The C run time's heap and the process heap each keep freed blocks for later.
+    _heapmin();
+    HeapCompact(GetProcessHeap(), 0);
 }
 
 } // namespace skyvane::os::win32

@@ -19,6 +19,7 @@ public:
                                              const core::Bytes& content) override;
     [[nodiscard]] core::CopyStatus copyFile(const core::Bytes& source,
                                             const core::Bytes& target) override;
+    void returnFreedMemory() override;
 
 private:
     std::optional<bool> previous_;
