@@ -170,4 +170,68 @@ Bytes latestVersionLine()
            Bytes(panoramaPage);
 }
 
+std::vector<Bytes> helpLabels(std::size_t tab)
+{
+    switch (tab) {
+    case 0:
+        return {
+            Bytes("Skyvane V1.1 Help"),
+            Bytes("Welcome to Skyvane.  This program is so simple to use I didn't even bother "
+                  "writing "
+                  "a windows help file for it so you get this=)."),
+            Bytes("What does it do?"),
+            Bytes(
+                "Skyvane was made to be used with the ActiveWorlds, a 3D virtual communtiy on the "
+                "internet. It automatically changes the panorama file used by the Active Worlds "
+                "browser as the backdrop of the world. This happens at regular time intervals "
+                "which "
+                "you can specify. "),
+            Bytes("How to use it:"),
+            Bytes(
+                "Skyvane is designed to be put in the startup folder. When you run Skyvane it is "
+                "hidden in the background and updates the panorama file at intervals specified in "
+                "the settings. To change settings and access the main window run Skyvane again. "
+                "When "
+                "you close the visible Skyvane the hidden one will stay open. As of this version "
+                "there is no way to close the hidden instance apart from rebooting or using CTRL + "
+                "ALT + DEL. This may be changed in the next version (if someone feels like sending "
+                "me money as an incentive=))."),
+        };
+    case 1:
+        return {
+            Bytes("How to..."),
+            Bytes("Add or remove Panorama Files:"),
+            Bytes("You can add and remove Panorama Files from the listbox at the top of the main "
+                  "window. To add a bmp just click 'Add' and choose the file from the standard "
+                  "Windows "
+                  "95 file dialoug. To remove a file, select it and click the 'Remove' button."),
+            Bytes("Update the panorama file immediately:"),
+            Bytes("To update the panorma file immediately using the current settings, click the "
+                  "'Update Now' button."),
+            Bytes("Note:"),
+            Bytes("          For the panorama to take effect you must either restart AW or "
+                  "teleport to "
+                  "another world and back."),
+            Bytes("Change the cache panorama path:"),
+            cacheFolderParagraph(),
+        };
+    case 2:
+        return {
+            Bytes("How to..."),
+            Bytes("Change the time interval that the panorama updates:"),
+            Bytes(
+                "The time interval is changed in the 'Time interval(mins)' box on the main window. "
+                "The interval is in minutes."),
+            Bytes("Dowload Active Worlds:"),
+            downloadParagraph(),
+            Bytes("Contact the author to compliment him on a fine free program:"),
+            authorEmailLine(),
+            homePageLine(),
+            latestVersionLine(),
+        };
+    default:
+        return {};
+    }
+}
+
 } // namespace skyvane::core::texts

@@ -73,4 +73,15 @@ Bytes authorEmailLine();
 Bytes homePageLine();
 Bytes latestVersionLine();
 
+// The words drawn on the Help window: the captions of its tabs, and the labels of each tab from
+// top to bottom.
+inline constexpr std::string_view helpTabCaptions[] = {"Welcome", "How to...",
+                                                       "How to continued..."};
+std::vector<Bytes> helpLabels(std::size_t tab);
+
+// The words drawn on the About window that are not ours to choose.
+inline constexpr std::string_view aboutTitle = "Skyvane";
+inline constexpr std::string_view aboutVersion = "Version 1.0";
+inline constexpr std::string_view aboutGreeting = "Have fun in Alpha World!";
+
 } // namespace skyvane::core::texts

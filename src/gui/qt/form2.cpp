@@ -19,9 +19,12 @@ Form2::Form2(QWidget* parent) : QDialog(parent), controls(std::make_unique<::Ui:
     look::followMaximizedSize(this);
     look::dismissWhenMinimized(this);
     look::placeBesideParent(this, {2664, 2100});
+    controls->Label3->setText(toText(core::Bytes(core::texts::aboutTitle)));
+    controls->Label2->setText(toText(core::Bytes(core::texts::aboutVersion)));
     controls->Label1->setText(toText(core::texts::authorCredit()));
     controls->Label4->setText(toText(core::texts::passingOnNotice()));
     controls->Label5->setText(toText(core::texts::commentsInvitation()));
+    controls->Label6->setText(toText(core::Bytes(core::texts::aboutGreeting)));
     controls->Label7->setText(toText(core::texts::trademarkNotice()));
     connect(controls->Command1, &QPushButton::clicked, this, &QDialog::accept);
     look::clickButtonsOnReturn(this);

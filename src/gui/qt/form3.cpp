@@ -5,6 +5,7 @@
 #include "gui/qt/text.h"
 #include "ui_form3.h"
 
+#include <QLabel>
 #include <QTabBar>
 
 namespace skyvane::gui::qt {
@@ -22,11 +23,18 @@ Form3::Form3(QWidget* parent) : QDialog(parent), controls(std::make_unique<::Ui:
     tabs_ = controls->SSTab1->geometry();
     thanks_ = controls->Command1->geometry();
     look::placeBesideParent(this, {2076, 408});
-    controls->Label1_9->setText(toText(core::texts::cacheFolderParagraph()));
-    controls->Label2_5->setText(toText(core::texts::downloadParagraph()));
-    controls->Label2_7->setText(toText(core::texts::authorEmailLine()));
-    controls->Label2_8->setText(toText(core::texts::homePageLine()));
-    controls->Label2_9->setText(toText(core::texts::latestVersionLine()));
+    // The words are the core's; the form draws where they go. Label<tab>_<n> is the nth label
+    // of a tab from the top.
+    for (int tab = 0; tab < controls->SSTab1->count(); ++tab) {
+        controls->SSTab1->setTabText(
+            tab, toText(core::Bytes(core::texts::helpTabCaptions[static_cast<std::size_t>(tab)])));
+        const std::vector<core::Bytes> labels =
+            core::texts::helpLabels(static_cast<std::size_t>(tab));
+        for (std::size_t n = 0; n < labels.size(); ++n) {
+            if (auto* label = findChild<QLabel*>(QStringLiteral("Label%1_%2").arg(tab).arg(n + 1)))
+                label->setText(toText(labels[n]));
+        }
+    }
     controls->SSTab1->setCurrentIndex(0);
     // The tab row is drawn 21 pixels tall, where the style's own is 24: the frames of the
     // pages sit right below it.

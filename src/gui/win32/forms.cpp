@@ -46,71 +46,38 @@ std::wstring w(const core::Bytes& bytes)
 // The labels of the Help window's tabs, each from its frame's top left corner.
 std::array<std::vector<Text>, 3> helpPages()
 {
-    using namespace core::texts;
+    const std::vector<core::Bytes> help[] = {core::texts::helpLabels(0), core::texts::helpLabels(1),
+                                             core::texts::helpLabels(2)};
     return {{
         {
-            {L"Skyvane V1.1 Help", {132, 132, 4668, 408}, points(16.2), true},
-            {L"Welcome to Skyvane.  This program is so simple to use I didn't even bother "
-             L"writing a windows help file for it so you get this=).",
-             {108, 552, 4764, 876},
-             points(10.2)},
-            {L"What does it do?", {120, 1356, 3852, 252}, points(10.2, true)},
-            {L"Skyvane was made to be used with the ActiveWorlds, a 3D virtual communtiy on the "
-             L"internet. It automatically changes the panorama file used by the Active Worlds "
-             L"browser as the backdrop of the world. This happens at regular time intervals "
-             L"which you can specify. ",
-             {120, 1596, 4752, 1812},
-             points(9)},
-            {L"How to use it:", {108, 2712, 3852, 252}, points(10.2, true)},
-            {L"Skyvane is designed to be put in the startup folder. When you run Skyvane it is "
-             L"hidden in the background and updates the panorama file at intervals specified in "
-             L"the settings. To change settings and access the main window run Skyvane again. "
-             L"When you close the visible Skyvane the hidden one will stay open. As of this "
-             L"version there is no way to close the hidden instance apart from rebooting or "
-             L"using CTRL + ALT + DEL. This may be changed in the next version (if someone feels "
-             L"like sending me money as an incentive=)).",
-             {108, 2952, 4728, 2268},
-             points(9)},
+            {w(help[0][0]), {132, 132, 4668, 408}, points(16.2), true},
+            {w(help[0][1]), {108, 552, 4764, 876}, points(10.2)},
+            {w(help[0][2]), {120, 1356, 3852, 252}, points(10.2, true)},
+            {w(help[0][3]), {120, 1596, 4752, 1812}, points(9)},
+            {w(help[0][4]), {108, 2712, 3852, 252}, points(10.2, true)},
+            {w(help[0][5]), {108, 2952, 4728, 2268}, points(9)},
         },
         {
-            {L"How to...", {132, 180, 3852, 252}, points(12)},
-            {L"Add or remove Panorama Files:", {144, 492, 4332, 372}, points(10.2, true)},
-            {L"You can add and remove Panorama Files from the listbox at the top of the main "
-             L"window. To add a bmp just click 'Add' and choose the file from the standard "
-             L"Windows 95 file dialoug. To remove a file, select it and click the 'Remove' "
-             L"button.",
-             {144, 732, 4692, 1116},
-             points(9)},
-            {L"Update the panorama file immediately:", {144, 1848, 4332, 252}, points(10.2, true)},
-            {L"To update the panorma file immediately using the current settings, click the "
-             L"'Update Now' button.",
-             {144, 2088, 4692, 432},
-             points(9)},
-            {L"Note:", {132, 2496, 468, 240}, points(9, true)},
-            {L"          For the panorama to take effect you must either restart AW or teleport "
-             L"to another world and back.",
-             {144, 2508, 4692, 432},
-             points(9)},
-            {L"Change the cache panorama path:", {132, 3036, 4572, 252}, points(10.2, true)},
-            {w(cacheFolderParagraph()), {132, 3264, 4692, 1884}, points(9)},
+            {w(help[1][0]), {132, 180, 3852, 252}, points(12)},
+            {w(help[1][1]), {144, 492, 4332, 372}, points(10.2, true)},
+            {w(help[1][2]), {144, 732, 4692, 1116}, points(9)},
+            {w(help[1][3]), {144, 1848, 4332, 252}, points(10.2, true)},
+            {w(help[1][4]), {144, 2088, 4692, 432}, points(9)},
+            {w(help[1][5]), {132, 2496, 468, 240}, points(9, true)},
+            {w(help[1][6]), {144, 2508, 4692, 432}, points(9)},
+            {w(help[1][7]), {132, 3036, 4572, 252}, points(10.2, true)},
+            {w(help[1][8]), {132, 3264, 4692, 1884}, points(9)},
         },
         {
-            {L"How to...", {132, 180, 3852, 252}, points(12)},
-            {L"Change the time interval that the panorama updates:",
-             {144, 516, 4668, 468},
-             points(10.2, true)},
-            {L"The time interval is changed in the 'Time interval(mins)' box on the main window. "
-             L"The interval is in minutes.",
-             {144, 972, 4692, 600},
-             points(9)},
-            {L"Dowload Active Worlds:", {144, 1608, 4644, 300}, points(10.2, true)},
-            {w(downloadParagraph()), {132, 1908, 4692, 1008}, points(9)},
-            {L"Contact the author to compliment him on a fine free program:",
-             {132, 2916, 4572, 456},
-             points(10.2, true)},
-            {w(authorEmailLine()), {132, 3408, 4752, 492}, points(9)},
-            {w(homePageLine()), {132, 3840, 4740, 492}, points(9)},
-            {w(latestVersionLine()), {132, 4284, 4728, 756}, points(9)},
+            {w(help[2][0]), {132, 180, 3852, 252}, points(12)},
+            {w(help[2][1]), {144, 516, 4668, 468}, points(10.2, true)},
+            {w(help[2][2]), {144, 972, 4692, 600}, points(9)},
+            {w(help[2][3]), {144, 1608, 4644, 300}, points(10.2, true)},
+            {w(help[2][4]), {132, 1908, 4692, 1008}, points(9)},
+            {w(help[2][5]), {132, 2916, 4572, 456}, points(10.2, true)},
+            {w(help[2][6]), {132, 3408, 4752, 492}, points(9)},
+            {w(help[2][7]), {132, 3840, 4740, 492}, points(9)},
+            {w(help[2][8]), {132, 4284, 4728, 756}, points(9)},
         },
     }};
 }
@@ -142,11 +109,12 @@ public:
             CreateWindowExW(exStyle, helpClass, L"Help", style, pixels(2076, dpi), pixels(408, dpi),
                             size.cx, size.cy, owner, nullptr, GetModuleHandleW(nullptr), this);
         tabs_ = makeControl(window_, WC_TABCONTROLW, L"", WS_TABSTOP | WS_CLIPSIBLINGS, 0, tabsId);
-        const wchar_t* captions[] = {L"Welcome", L"How to...", L"How to continued..."};
+
         for (int tab = 0; tab < 3; ++tab) {
             TCITEMW item{};
             item.mask = TCIF_TEXT;
-            item.pszText = const_cast<wchar_t*>(captions[tab]);
+            std::wstring caption = w(core::Bytes(core::texts::helpTabCaptions[tab]));
+            item.pszText = caption.data();
             SendMessageW(tabs_, TCM_INSERTITEMW, tab, reinterpret_cast<LPARAM>(&item));
         }
         thanks_ = fixed_.add(
@@ -274,16 +242,25 @@ public:
         using namespace core::texts;
         layout_.add(makeControl(window_, L"Button", L"&OK", BS_PUSHBUTTON | WS_TABSTOP, 0, okId),
                     {1200, 3216, 1188, 372});
-        makeLabel(window_, layout_, {L"Skyvane", {84, 12, 3456, 312}, points(12, true), true}, 0,
-                  0);
+        makeLabel(
+            window_, layout_,
+            {w(core::Bytes(core::texts::aboutTitle)), {84, 12, 3456, 312}, points(12, true), true},
+            0, 0);
         makeLabel(window_, layout_,
-                  {L"Version 1.0", {84, 324, 3456, 264}, points(7.8, false, true), true}, 0, 0);
+                  {w(core::Bytes(core::texts::aboutVersion)),
+                   {84, 324, 3456, 264},
+                   points(7.8, false, true),
+                   true},
+                  0, 0);
         const int dx = 84, dy = 492;
         const Text inFrame[] = {
             {w(authorCredit()), {24, 144, 3396, 240}, points(9, false, true), true},
             {w(passingOnNotice()), {36, 432, 3396, 924}, points(9), true},
             {w(commentsInvitation()), {24, 1356, 3396, 672}, points(9), true},
-            {L"Have fun in Alpha World!", {96, 1992, 3336, 240}, points(7.8, false, true), true},
+            {w(core::Bytes(core::texts::aboutGreeting)),
+             {96, 1992, 3336, 240},
+             points(7.8, false, true),
+             true},
             {w(trademarkNotice()), {96, 2208, 3252, 360}, points(7.2), true},
         };
         for (const Text& text : inFrame)
