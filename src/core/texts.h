@@ -73,6 +73,26 @@ Bytes authorEmailLine();
 Bytes homePageLine();
 Bytes latestVersionLine();
 
+// The captions drawn on the windows, by the names of the windows and controls that show them.
+namespace captions {
+inline constexpr std::string_view Form1 = "Skyvane v1.0";
+inline constexpr std::string_view Label2 = "Panorama Files:";
+inline constexpr std::string_view Command6 = "&Update Now";
+inline constexpr std::string_view Command7 = "A&bout...";
+inline constexpr std::string_view Command8 = "&Help...";
+inline constexpr std::string_view Command5 = "&Add";
+inline constexpr std::string_view Command4 = "&Remove";
+inline constexpr std::string_view Label4 = "Path of panorama file (usually fall_day1.bmp):";
+inline constexpr std::string_view Command1 = "...";
+inline constexpr std::string_view Label3 = "Time interval (mins):";
+inline constexpr std::string_view Command2 = "&Save and Exit";
+inline constexpr std::string_view Command3 = "&Cancel";
+inline constexpr std::string_view Form2 = "About Inkvane";
+inline constexpr std::string_view Form2Command1 = "&OK";
+inline constexpr std::string_view Form3 = "Help";
+inline constexpr std::string_view Form3Command1 = "&Thanks";
+} // namespace captions
+
 // The words drawn on the Help window: the captions of its tabs, and the labels of each tab from
 // top to bottom.
 inline constexpr std::string_view helpTabCaptions[] = {"Welcome", "How to...",

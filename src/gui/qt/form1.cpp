@@ -1,5 +1,6 @@
 #include "gui/qt/form1.h"
 
+#include "core/texts.h"
 #include "gui/qt/form2.h"
 #include "gui/qt/form3.h"
 #include "gui/qt/long_text_delegate.h"
@@ -61,7 +62,7 @@ Form1::Form1(Dialogs& dialogs, QWidget* parent) : QWidget(parent), dialogs_(dial
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    setWindowTitle(QStringLiteral("Skyvane v1.0"));
+    setWindowTitle(toText(core::Bytes(core::texts::captions::Form1)));
     Timer1.setObjectName(QStringLiteral("Timer1"));
     Timer1.setInterval(minuteMs);
     connect(&Timer1, &QTimer::timeout, this, [this] { rules_->timer1Tick(); });
@@ -93,6 +94,20 @@ void Form1::buildControls()
         controls->setupUi(this);
         QApplication::setFont(applicationFont);
     }
+    namespace captions = core::texts::captions;
+    for (const auto& [control, caption] :
+         {std::pair<QWidget*, std::string_view>{controls->Label2, captions::Label2},
+          {controls->Label4, captions::Label4},
+          {controls->Label3, captions::Label3},
+          {controls->Command6, captions::Command6},
+          {controls->Command7, captions::Command7},
+          {controls->Command8, captions::Command8},
+          {controls->Command5, captions::Command5},
+          {controls->Command4, captions::Command4},
+          {controls->Command1, captions::Command1},
+          {controls->Command2, captions::Command2},
+          {controls->Command3, captions::Command3}})
+        control->setProperty("text", toText(core::Bytes(caption)));
     setWindowIcon(look::programIcon());
     setFixedSize(size());
     look::followMaximizedSize(this);

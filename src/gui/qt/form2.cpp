@@ -15,6 +15,8 @@ Form2::Form2(QWidget* parent) : QDialog(parent), controls(std::make_unique<::Ui:
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     look::loadFonts(true);
     controls->setupUi(this);
+    setWindowTitle(toText(core::Bytes(core::texts::captions::Form2)));
+    controls->Command1->setText(toText(core::Bytes(core::texts::captions::Form2Command1)));
     setFixedSize(size());
     look::followMaximizedSize(this);
     look::dismissWhenMinimized(this);

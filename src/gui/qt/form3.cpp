@@ -16,6 +16,8 @@ Form3::Form3(QWidget* parent) : QDialog(parent), controls(std::make_unique<::Ui:
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     look::loadFonts();
     controls->setupUi(this);
+    setWindowTitle(toText(core::Bytes(core::texts::captions::Form3)));
+    controls->Command1->setText(toText(core::Bytes(core::texts::captions::Form3Command1)));
     // Smaller than drawn would cut the text and hide "Thanks".
     setMinimumSize(size());
     look::dismissWhenMinimized(this);

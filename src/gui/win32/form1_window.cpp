@@ -18,6 +18,11 @@ namespace {
 using os::win32::narrow;
 using os::win32::widen;
 
+std::wstring caption(std::string_view text)
+{
+    return widen(core::Bytes(text));
+}
+
 constexpr wchar_t className[] = L"SkyvaneForm1";
 constexpr DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 constexpr DWORD exStyle = WS_EX_CONTROLPARENT;
@@ -66,9 +71,9 @@ Form1Window::Form1Window(HICON icon, UINT tickMilliseconds) : tick_(tickMillisec
     registerDialogClass(className, procedure, icon);
     const UINT dpi = dpiOf(nullptr);
     const SIZE size = outerSize(drawnWidth, drawnHeight, style, exStyle, dpi);
-    window_ = CreateWindowExW(exStyle, className, L"Skyvane v1.0", style, pixels(drawnLeft, dpi),
-                              pixels(drawnTop, dpi), size.cx, size.cy, nullptr, nullptr,
-                              GetModuleHandleW(nullptr), this);
+    window_ = CreateWindowExW(exStyle, className, caption(core::texts::captions::Form1).c_str(),
+                              style, pixels(drawnLeft, dpi), pixels(drawnTop, dpi), size.cx,
+                              size.cy, nullptr, nullptr, GetModuleHandleW(nullptr), this);
     SetTimer(window_, timer1, tick_, nullptr);
 }
 
@@ -224,13 +229,14 @@ void Form1Window::setText(HWND box, const std::wstring& text)
 
 void Form1Window::createControls()
 {
-    auto button = [&](int id, const wchar_t* caption, Twips at, const FontSpec& font = arial) {
+    auto button = [&](int id, std::string_view text, Twips at, const FontSpec& font = arial) {
         return layout_.add(
-            makeControl(window_, L"Button", caption, BS_PUSHBUTTON | WS_TABSTOP, 0, id), at, font);
+            makeControl(window_, L"Button", caption(text), BS_PUSHBUTTON | WS_TABSTOP, 0, id), at,
+            font);
     };
-    auto label = [&](int id, const wchar_t* caption, Twips at) {
-        return layout_.add(makeControl(window_, L"Static", caption, SS_LEFT | SS_NOPREFIX, 0, id),
-                           at);
+    auto label = [&](int id, std::string_view text, Twips at) {
+        return layout_.add(
+            makeControl(window_, L"Static", caption(text), SS_LEFT | SS_NOPREFIX, 0, id), at);
     };
     // Made in the order the Tab key visits them.
     text3_ = layout_.add(makeControl(window_, L"Edit", L"", ES_CENTER | ES_AUTOHSCROLL | WS_TABSTOP,
@@ -241,21 +247,21 @@ void Form1Window::createControls()
                                          WS_VSCROLL | WS_HSCROLL | WS_TABSTOP,
                                      WS_EX_CLIENTEDGE, List1),
                          {108, 276, 5484, 1776});
-    button(Command4, L"&Remove", {4584, 2580, 972, 396});
-    button(Command7, L"A&bout...", {1320, 2112, 1128, 360});
-    button(Command8, L"&Help...", {2568, 2112, 1128, 360});
-    button(Command6, L"&Update Now", {96, 2112, 1116, 360});
-    button(Command5, L"&Add", {4572, 2112, 984, 360});
-    button(Command2, L"&Save and Exit", {3168, 3240, 1164, 372});
-    button(Command3, L"&Cancel", {4560, 3240, 1008, 372});
+    button(Command4, core::texts::captions::Command4, {4584, 2580, 972, 396});
+    button(Command7, core::texts::captions::Command7, {1320, 2112, 1128, 360});
+    button(Command8, core::texts::captions::Command8, {2568, 2112, 1128, 360});
+    button(Command6, core::texts::captions::Command6, {96, 2112, 1116, 360});
+    button(Command5, core::texts::captions::Command5, {4572, 2112, 984, 360});
+    button(Command2, core::texts::captions::Command2, {3168, 3240, 1164, 372});
+    button(Command3, core::texts::captions::Command3, {4560, 3240, 1008, 372});
     text1_ = layout_.add(
         makeControl(window_, L"Edit", L"", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE, Text1),
         {120, 2856, 3840, 288});
-    button(Command1, L"...", {4044, 2856, 312, 288},
+    button(Command1, core::texts::captions::Command1, {4044, 2856, 312, 288},
            {L"Times New Roman MT Extra Bold", 7.8, true, false});
-    label(Label2, L"Panorama Files:", {120, 48, 3816, 192});
-    label(Label4, L"Path of panorama file (usually fall_day1.bmp):", {120, 2592, 3840, 216});
-    label(Label3, L"Time interval (mins):", {156, 3360, 1572, 252});
+    label(Label2, core::texts::captions::Label2, {120, 48, 3816, 192});
+    label(Label4, core::texts::captions::Label4, {120, 2592, 3840, 216});
+    label(Label3, core::texts::captions::Label3, {156, 3360, 1572, 252});
     SendMessageW(text1_, EM_SETLIMITTEXT, 0, 0);
     SendMessageW(text3_, EM_SETLIMITTEXT, 0, 0);
 }

@@ -106,7 +106,7 @@ public:
         const UINT dpi = dpiOf(owner);
         const SIZE size = outerSize(width, height, style, exStyle, dpi);
         window_ =
-            CreateWindowExW(exStyle, helpClass, L"Help", style, pixels(2076, dpi), pixels(408, dpi),
+            CreateWindowExW(exStyle, helpClass, w(core::Bytes(core::texts::captions::Form3)).c_str(), style, pixels(2076, dpi), pixels(408, dpi),
                             size.cx, size.cy, owner, nullptr, GetModuleHandleW(nullptr), this);
         tabs_ = makeControl(window_, WC_TABCONTROLW, L"", WS_TABSTOP | WS_CLIPSIBLINGS, 0, tabsId);
 
@@ -118,7 +118,7 @@ public:
             SendMessageW(tabs_, TCM_INSERTITEMW, tab, reinterpret_cast<LPARAM>(&item));
         }
         thanks_ = fixed_.add(
-            makeControl(window_, L"Button", L"&Thanks", BS_PUSHBUTTON | WS_TABSTOP, 0, thanksId),
+            makeControl(window_, L"Button", w(core::Bytes(core::texts::captions::Form3Command1)), BS_PUSHBUTTON | WS_TABSTOP, 0, thanksId),
             thanksAt);
         const auto pages = helpPages();
         for (int tab = 0; tab < 3; ++tab) {
@@ -236,11 +236,11 @@ public:
     {
         const UINT dpi = dpiOf(owner);
         const SIZE size = outerSize(width, height, style, exStyle, dpi);
-        window_ = CreateWindowExW(exStyle, aboutClass, L"About Inkvane", style, pixels(2664, dpi),
+        window_ = CreateWindowExW(exStyle, aboutClass, w(core::Bytes(core::texts::captions::Form2)).c_str(), style, pixels(2664, dpi),
                                   pixels(2100, dpi), size.cx, size.cy, owner, nullptr,
                                   GetModuleHandleW(nullptr), this);
         using namespace core::texts;
-        layout_.add(makeControl(window_, L"Button", L"&OK", BS_PUSHBUTTON | WS_TABSTOP, 0, okId),
+        layout_.add(makeControl(window_, L"Button", w(core::Bytes(core::texts::captions::Form2Command1)), BS_PUSHBUTTON | WS_TABSTOP, 0, okId),
                     {1200, 3216, 1188, 372});
         makeLabel(
             window_, layout_,
