@@ -173,7 +173,17 @@ TEST_F(InstanceQuery, APidTakenOverByAnotherProcessDoesNotCount)
     const std::string here = folder("here");
     Child* dead = launch(here, namespaced); // PID 1 of its namespace
     ASSERT_EQ(answerOf(dead), "first");
+    const std::string deadPid = std::to_string(dead->pid());
+    std::ifstream deadChildren("/proc/" + deadPid + "/task/" + deadPid + "/children");
+    std::string deadInner;
+    ASSERT_TRUE(deadChildren >> deadInner);
     dead->kill();
+    // unshare's child gets its own kill a moment after unshare's end: wait until it is gone,
+    // so that its lock is too.
+    for (int waited = 0; waited < 1000 && ::access(("/proc/" + deadInner).c_str(), F_OK) == 0;
+         ++waited)
+        ::usleep(10000);
+    ASSERT_NE(::access(("/proc/" + deadInner).c_str(), F_OK), 0) << "the dead copy lives on";
 
     Child* other = launch(folder("elsewhere"), namespaced); // PID 1 again, and alive
     ASSERT_EQ(answerOf(other), "first");
