@@ -229,7 +229,7 @@ void Form1Window::setText(HWND box, const std::wstring& text)
 
 void Form1Window::createControls()
 {
-    auto button = [&](int id, std::string_view text, Twips at, const FontSpec& font = arial) {
+    auto button = [&](int id, std::string_view text, Twips at, const DrawnFont& font = arial) {
         return layout_.add(
             makeControl(window_, L"Button", caption(text), BS_PUSHBUTTON | WS_TABSTOP, 0, id), at,
             font);

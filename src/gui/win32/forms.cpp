@@ -29,11 +29,11 @@ constexpr int tabsId = 102;
 struct Text {
     std::wstring text;
     Twips at;
-    FontSpec font;
+    DrawnFont font;
     bool centred = false;
 };
 
-FontSpec points(double size, bool bold = false, bool italic = false)
+DrawnFont points(double size, bool bold = false, bool italic = false)
 {
     return {L"Arial", size, bold, italic};
 }
@@ -105,9 +105,10 @@ public:
     {
         const UINT dpi = dpiOf(owner);
         const SIZE size = outerSize(width, height, style, exStyle, dpi);
-        window_ =
-            CreateWindowExW(exStyle, helpClass, w(core::Bytes(core::texts::captions::Form3)).c_str(), style, pixels(2076, dpi), pixels(408, dpi),
-                            size.cx, size.cy, owner, nullptr, GetModuleHandleW(nullptr), this);
+        window_ = CreateWindowExW(exStyle, helpClass,
+                                  w(core::Bytes(core::texts::captions::Form3)).c_str(), style,
+                                  pixels(2076, dpi), pixels(408, dpi), size.cx, size.cy, owner,
+                                  nullptr, GetModuleHandleW(nullptr), this);
         tabs_ = makeControl(window_, WC_TABCONTROLW, L"", WS_TABSTOP | WS_CLIPSIBLINGS, 0, tabsId);
 
         for (int tab = 0; tab < 3; ++tab) {
@@ -117,9 +118,10 @@ public:
             item.pszText = caption.data();
             SendMessageW(tabs_, TCM_INSERTITEMW, tab, reinterpret_cast<LPARAM>(&item));
         }
-        thanks_ = fixed_.add(
-            makeControl(window_, L"Button", w(core::Bytes(core::texts::captions::Form3Command1)), BS_PUSHBUTTON | WS_TABSTOP, 0, thanksId),
-            thanksAt);
+        thanks_ = fixed_.add(makeControl(window_, L"Button",
+                                         w(core::Bytes(core::texts::captions::Form3Command1)),
+                                         BS_PUSHBUTTON | WS_TABSTOP, 0, thanksId),
+                             thanksAt);
         const auto pages = helpPages();
         for (int tab = 0; tab < 3; ++tab) {
             // The frame of each tab lies at 120, 312 of the tabbed container.
@@ -236,11 +238,14 @@ public:
     {
         const UINT dpi = dpiOf(owner);
         const SIZE size = outerSize(width, height, style, exStyle, dpi);
-        window_ = CreateWindowExW(exStyle, aboutClass, w(core::Bytes(core::texts::captions::Form2)).c_str(), style, pixels(2664, dpi),
-                                  pixels(2100, dpi), size.cx, size.cy, owner, nullptr,
-                                  GetModuleHandleW(nullptr), this);
+        window_ = CreateWindowExW(exStyle, aboutClass,
+                                  w(core::Bytes(core::texts::captions::Form2)).c_str(), style,
+                                  pixels(2664, dpi), pixels(2100, dpi), size.cx, size.cy, owner,
+                                  nullptr, GetModuleHandleW(nullptr), this);
         using namespace core::texts;
-        layout_.add(makeControl(window_, L"Button", w(core::Bytes(core::texts::captions::Form2Command1)), BS_PUSHBUTTON | WS_TABSTOP, 0, okId),
+        layout_.add(makeControl(window_, L"Button",
+                                w(core::Bytes(core::texts::captions::Form2Command1)),
+                                BS_PUSHBUTTON | WS_TABSTOP, 0, okId),
                     {1200, 3216, 1188, 372});
         makeLabel(
             window_, layout_,

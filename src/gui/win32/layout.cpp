@@ -50,23 +50,23 @@ Layout::~Layout()
         DeleteObject(made.font);
 }
 
-HWND Layout::add(HWND control, Twips at, const FontSpec& font)
+HWND Layout::add(HWND control, Twips at, const DrawnFont& font)
 {
     items_.push_back({control, at, font});
     return control;
 }
 
-HFONT Layout::font(const FontSpec& spec, UINT dpi)
+HFONT Layout::font(const DrawnFont& drawn, UINT dpi)
 {
     for (const Made& made : fonts_)
-        if (made.dpi == dpi && made.spec.points == spec.points && made.spec.bold == spec.bold &&
-            made.spec.italic == spec.italic && std::wstring(made.spec.face) == spec.face)
+        if (made.dpi == dpi && made.drawn.points == drawn.points && made.drawn.bold == drawn.bold &&
+            made.drawn.italic == drawn.italic && std::wstring(made.drawn.face) == drawn.face)
             return made.font;
-    const int height = -static_cast<int>(std::lround(spec.points * dpi / 72.0));
-    HFONT font = CreateFontW(height, 0, 0, 0, spec.bold ? FW_BOLD : FW_NORMAL, spec.italic, FALSE,
+    const int height = -static_cast<int>(std::lround(drawn.points * dpi / 72.0));
+    HFONT font = CreateFontW(height, 0, 0, 0, drawn.bold ? FW_BOLD : FW_NORMAL, drawn.italic, FALSE,
                              FALSE, DEFAULT_CHARSET, OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS,
-                             CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_SWISS, spec.face);
-    fonts_.push_back({spec, dpi, font});
+                             CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_SWISS, drawn.face);
+    fonts_.push_back({drawn, dpi, font});
     return font;
 }
 

@@ -13,14 +13,14 @@ struct Twips {
     int left, top, width, height;
 };
 
-struct FontSpec {
+struct DrawnFont {
     const wchar_t* face;
     double points;
     bool bold = false;
     bool italic = false;
 };
 
-inline constexpr FontSpec arial{L"Arial", 8};
+inline constexpr DrawnFont arial{L"Arial", 8};
 
 int pixels(int twips, UINT dpi);
 // The dpi of the screen the window is on (per-monitor where Windows tells it).
@@ -36,19 +36,19 @@ public:
     ~Layout();
 
     // Adds a control with its drawn place and font.
-    HWND add(HWND control, Twips at, const FontSpec& font = arial);
+    HWND add(HWND control, Twips at, const DrawnFont& font = arial);
     // Moves every control to its place at dpi and gives it its font at that size.
     void apply(UINT dpi);
-    HFONT font(const FontSpec& spec, UINT dpi);
+    HFONT font(const DrawnFont& drawn, UINT dpi);
 
 private:
     struct Item {
         HWND window;
         Twips at;
-        FontSpec font;
+        DrawnFont font;
     };
     struct Made {
-        FontSpec spec;
+        DrawnFont drawn;
         UINT dpi;
         HFONT font;
     };
