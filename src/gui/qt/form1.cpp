@@ -12,7 +12,6 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFile>
 #include <QFontDatabase>
 #include <QScopedValueRollback>
 #include <QValidator>
@@ -252,8 +251,7 @@ core::Choice Form1::showOpen(core::FileDialog& dialog)
         ownerIfShown(), {toText(dialog.title), toText(dialog.filterName), toText(dialog.fileName)});
     if (!chosen)
         return core::Choice::Cancelled;
-    const QByteArray name = QFile::encodeName(*chosen);
-    dialog.fileName.assign(name.constData(), static_cast<std::size_t>(name.size()));
+    dialog.fileName = toBytes(*chosen);
     return core::Choice::Chosen;
 }
 

@@ -72,13 +72,6 @@ FileError systemError(const core::Bytes& path, int code)
     return error;
 }
 
-core::Bytes Place::path() const
-{
-    if (!throughLink)
-        return given;
-    return folderPath.empty() ? name : folderPath == "/" ? "/" + name : folderPath + '/' + name;
-}
-
 namespace {
 
 core::Bytes joined(const core::Bytes& folder, const core::Bytes& name)
@@ -87,6 +80,15 @@ core::Bytes joined(const core::Bytes& folder, const core::Bytes& name)
         return name;
     return folder.back() == '/' ? folder + name : folder + '/' + name;
 }
+
+} // namespace
+
+core::Bytes Place::path() const
+{
+    return throughLink ? joined(folderPath, name) : given;
+}
+
+namespace {
 
 // The parts of a path, in order; "a//b/" gives a, b and trailing.
 std::deque<core::Bytes> partsOf(const core::Bytes& path, bool& trailing)
