@@ -1,5 +1,6 @@
 #include "gui/qt/dialogs.h"
 
+#include "gui/qt/desktop/title_bar.h"
 #include "gui/qt/look.h"
 
 #include <QClipboard>
@@ -136,9 +137,9 @@ core::Answer QtDialogs::messageBox(QWidget* owner, const QString& prompt, core::
 {
     using core::Answer;
     QMessageBox box(owner);
-    look::followMaximizedSize(&box, true);
+    desktop::followMaximizedSize(&box, true);
     if (owner)
-        look::dismissWhenMinimized(&box);
+        desktop::dismissWhenMinimized(&box);
     box.setWindowTitle(title);
     box.setText(prompt);
     box.setTextFormat(Qt::PlainText);

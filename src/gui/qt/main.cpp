@@ -1,7 +1,8 @@
 #include "core/form1.h"
+#include "gui/qt/desktop/gnome_logout_inhibitor.h"
+#include "gui/qt/desktop/xsmp_client.h"
 #include "gui/qt/dialogs.h"
-#include "gui/qt/form1.h"
-#include "gui/qt/session.h"
+#include "gui/qt/form1_window.h"
 #include "os/posix/posix_system.h"
 
 #include <QApplication>
@@ -29,7 +30,7 @@ int main(int argc, char* argv[])
 
     os::posix::PosixSystem system;
     gui::qt::QtDialogs dialogs;
-    gui::qt::Form1 window(dialogs);
+    gui::qt::Form1Window window(dialogs);
     core::Form1 rules(window, system);
     window.attach(rules);
     rules.load();

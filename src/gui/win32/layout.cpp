@@ -1,5 +1,7 @@
 #include "gui/win32/layout.h"
 
+#include "core/twips.h"
+
 #include <cmath>
 
 namespace skyvane::gui::win32 {
@@ -18,7 +20,7 @@ template <typename Function> Function user32(const char* name)
 
 int pixels(int twips, UINT dpi)
 {
-    return MulDiv(twips, static_cast<int>(dpi), 1440);
+    return core::pixels(twips, static_cast<int>(dpi));
 }
 
 UINT dpiOf(HWND window)

@@ -60,17 +60,18 @@ Fd openLock(const core::Bytes& path)
     return fd;
 }
 
-struct Place {
+// The two lock files of a registry.
+struct Locks {
     Fd startup;
     Fd copies;
 };
 
-Place openPlace(const core::Bytes& folder, const core::Bytes& prefix)
+Locks openLocks(const core::Bytes& folder, const core::Bytes& prefix)
 {
-    Place place;
-    place.startup = openLock(folder + '/' + prefix + "startup.lock");
-    place.copies = openLock(folder + '/' + prefix + "copies.lock");
-    return place;
+    Locks locks;
+    locks.startup = openLock(folder + '/' + prefix + "startup.lock");
+    locks.copies = openLock(folder + '/' + prefix + "copies.lock");
+    return locks;
 }
 
 core::Bytes environment(const char* name)
@@ -98,35 +99,35 @@ bool InstanceRegistry::previousInstance()
 bool InstanceRegistry::checkAndRegister()
 {
     const auto registryIn = [this](const core::Bytes& runtime) {
-        Place place;
+        Locks locks;
         if (!privateTo(runtime, true))
-            return place;
+            return locks;
         const core::Bytes scope = runtime + '/' + scopeName(programFolder_);
         ::mkdir(scope.c_str(), 0700);
         if (privateTo(scope, true))
-            place = openPlace(scope, {});
-        return place;
+            locks = openLocks(scope, {});
+        return locks;
     };
     // The user's private runtime folder; the one systemd makes for each user only where the
     // environment names none that is ours and private.
-    Place place = registryIn(runtimeRoot_.empty() ? environment("XDG_RUNTIME_DIR") : runtimeRoot_);
-    if (!place.copies.valid() && runtimeRoot_.empty())
-        place = registryIn("/run/user/" + std::to_string(::geteuid()));
+    Locks locks = registryIn(runtimeRoot_.empty() ? environment("XDG_RUNTIME_DIR") : runtimeRoot_);
+    if (!locks.copies.valid() && runtimeRoot_.empty())
+        locks = registryIn("/run/user/" + std::to_string(::geteuid()));
     // Without a private runtime folder the copies still have to agree on one background copy:
     // the program folder is theirs alone, as long as no one else may write it.
-    if (!place.copies.valid() && privateTo(programFolder_, false))
-        place = openPlace(programFolder_, ".skyvane-");
-    if (!place.startup.valid() || !place.copies.valid())
+    if (!locks.copies.valid() && privateTo(programFolder_, false))
+        locks = openLocks(programFolder_, ".skyvane-");
+    if (!locks.startup.valid() || !locks.copies.valid())
         return false; // no place to look: nothing proves that another copy runs
 
-    if (!lockWithin(place.startup.get(), LOCK_EX, startupWaitMs))
+    if (!lockWithin(locks.startup.get(), LOCK_EX, startupWaitMs))
         return false;
     // Every other live copy holds copies.lock shared; only a copy that finds none gets it
     // exclusively. Changing that to shared cannot race another copy, which would first need
     // the start-up lock that we hold.
-    const bool alone = ::flock(place.copies.get(), LOCK_EX | LOCK_NB) == 0;
-    if (::flock(place.copies.get(), LOCK_SH) == 0)
-        copies_ = std::move(place.copies);
+    const bool alone = ::flock(locks.copies.get(), LOCK_EX | LOCK_NB) == 0;
+    if (::flock(locks.copies.get(), LOCK_SH) == 0)
+        copies_ = std::move(locks.copies);
     return !alone;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/bytes.h"
-#include "os/posix/file_system.h"
+#include "os/posix/fd.h"
 
 namespace skyvane::os::posix {
 

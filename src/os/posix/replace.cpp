@@ -1,8 +1,7 @@
 #include "os/posix/replace.h"
 
-#include "os/posix/file_system.h"
-#include "os/posix/files.h"
-#include "os/posix/internal.h"
+#include "os/posix/errors.h"
+#include "os/posix/locate.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -559,33 +558,6 @@ FileStatus replaceFile(const core::Bytes& target, const Content& content)
     if (!located)
         return core::fail(located.error());
     return replace(located.value(), content);
-}
-
-FileStatus replaceWith(const core::Bytes& target, const core::Bytes& content)
-{
-    Content bytes = Content::of(content);
-    bytes.durable = true;
-    return replaceFile(target, bytes);
-}
-
-// The target is not flushed to the disk, unlike the settings file: it is replaced every few
-// minutes, a flush of a large bitmap would cost more than the copy, and a backdrop that a power
-// loss leaves empty or old is put back whole by the next update.
-core::CopyStatus copyOver(const core::Bytes& source, const core::Bytes& target)
-{
-    using Cause = core::CopyError::Cause;
-    core::FileResult<Source> in = openSource(source);
-    if (!in)
-        return core::fail(core::CopyError{Cause::Source, source, target, in.error()});
-    const FileStatus replaced = replaceFile(target, Content::ofFile(in.value()));
-    if (replaced)
-        return {};
-    core::FileError error = replaced.error();
-    if (error.problem == Problem::Changed) {
-        error.path = source;
-        return core::fail(core::CopyError{Cause::Source, source, target, error});
-    }
-    return core::fail(core::CopyError{Cause::Target, source, target, error});
 }
 
 } // namespace skyvane::os::posix

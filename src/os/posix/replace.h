@@ -2,7 +2,7 @@
 
 #include "core/bytes.h"
 #include "core/file_error.h"
-#include "os/posix/file_system.h"
+#include "os/posix/source.h"
 
 #include <cstdint>
 #include <ctime>
@@ -43,7 +43,7 @@ struct Content {
 //   leaves it as it was. So is a file whose folder has room for one copy but not two;
 // - a file this user may not write (mode 0444, say) is refused, as a copy over it would be;
 // - anything else (a FIFO, a device, a folder) is refused.
-// Symbolic links are followed and kept, by the rule of locate() (internal.h). A source that
+// Symbolic links are followed and kept, by the rule of locate() (locate.h). A source that
 // changes while it is copied fails the replacement with Problem::Changed; on the rename path
 // the old file then stays. A failure leaves nothing beside the target.
 [[nodiscard]] core::FileStatus replaceFile(const core::Bytes& target, const Content& content);

@@ -1,4 +1,4 @@
-#include "gui/qt/form2.h"
+#include "gui/qt/form2_window.h"
 #include "qt_driver.h"
 
 #include <QApplication>
@@ -173,7 +173,7 @@ TEST(QtWindow, FixedSizeWithAMinimizeButtonAndNoMaximizeButton)
 TEST(QtWindow, FixedSizeWindowsRefuseToBeMaximized)
 {
     QtDriver copy(Role::Settings);
-    gui::qt::Form2 about(&copy.window);
+    gui::qt::Form2Window about(&copy.window);
     about.show();
     for (QWidget* window : {static_cast<QWidget*>(&copy.window), static_cast<QWidget*>(&about)}) {
         SCOPED_TRACE(window->windowTitle().toStdString());

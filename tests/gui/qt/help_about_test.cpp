@@ -1,5 +1,5 @@
-#include "gui/qt/form2.h"
-#include "gui/qt/form3.h"
+#include "gui/qt/form2_window.h"
+#include "gui/qt/form3_window.h"
 #include "qt_driver.h"
 
 #include <QApplication>
@@ -133,15 +133,15 @@ TEST(WindowText, FitsInsideEveryLabel)
 {
     test::QtDriver settingsCopy(test::QtDriver::Role::Settings);
     expectAllLabelsFit(settingsCopy.window);
-    gui::qt::Form2 about;
+    gui::qt::Form2Window about;
     expectAllLabelsFit(about);
-    gui::qt::Form3 help;
+    gui::qt::Form3Window help;
     expectAllLabelsFit(help);
 }
 
 TEST(HelpWindow, NeverShrinksBelowItsDrawingAndGivesWhatItGainsToTheTabs)
 {
-    gui::qt::Form3 help;
+    gui::qt::Form3Window help;
     help.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&help));
     const QSize drawn = help.size();
@@ -165,7 +165,7 @@ TEST(HelpWindow, NeverShrinksBelowItsDrawingAndGivesWhatItGainsToTheTabs)
 // Each tab's frame sits where it is drawn in the tabbed container, whole, below the tab row.
 TEST(HelpWindow, EachTabsFrameSitsWhereDrawn)
 {
-    gui::qt::Form3 help;
+    gui::qt::Form3Window help;
     help.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&help));
     auto* tabs = help.findChild<QTabWidget*>("SSTab1");

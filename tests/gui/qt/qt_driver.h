@@ -2,7 +2,7 @@
 
 #include "core/form1.h"
 #include "gui/qt/dialogs.h"
-#include "gui/qt/form1.h"
+#include "gui/qt/form1_window.h"
 #include "memory_system.h"
 
 #include <QLineEdit>
@@ -43,7 +43,7 @@ public:
 
     MemorySystem system;
     ScriptedDialogs dialogs;
-    gui::qt::Form1 window{dialogs};
+    gui::qt::Form1Window window{dialogs};
     std::unique_ptr<core::Form1> rules;
 
     QLineEdit* text(const char* name) const;

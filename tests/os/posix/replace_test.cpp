@@ -1,6 +1,6 @@
-#include "os/posix/file_system.h"
 #include "os/posix/files.h"
 #include "os/posix/replace.h"
+#include "os/posix/source.h"
 #include "support.h"
 
 #include <gtest/gtest.h>

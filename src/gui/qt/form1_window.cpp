@@ -1,12 +1,13 @@
-#include "gui/qt/form1.h"
+#include "gui/qt/form1_window.h"
 
 #include "core/texts.h"
-#include "gui/qt/form2.h"
-#include "gui/qt/form3.h"
+#include "core/twips.h"
+#include "gui/qt/desktop/title_bar.h"
+#include "gui/qt/form2_window.h"
+#include "gui/qt/form3_window.h"
 #include "gui/qt/long_text_delegate.h"
 #include "gui/qt/look.h"
 #include "gui/qt/text.h"
-#include "gui/qt/twips.h"
 #include "ui_form1.h"
 
 #include <QAccessibleWidget>
@@ -47,14 +48,15 @@ public:
 // of its own, announced by its title.
 QAccessibleInterface* settingsWindowAccessible(const QString& className, QObject* object)
 {
-    if (className == QLatin1String(Form1::staticMetaObject.className()) && object->isWidgetType())
+    if (className == QLatin1String(Form1Window::staticMetaObject.className()) &&
+        object->isWidgetType())
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
     return nullptr;
 }
 
 } // namespace
 
-Form1::Form1(Dialogs& dialogs, QWidget* parent) : QWidget(parent), dialogs_(dialogs)
+Form1Window::Form1Window(Dialogs& dialogs, QWidget* parent) : QWidget(parent), dialogs_(dialogs)
 {
     // Before the controls are built: changing the flags of a window re-creates it and drops
     // its position.
@@ -68,14 +70,14 @@ Form1::Form1(Dialogs& dialogs, QWidget* parent) : QWidget(parent), dialogs_(dial
     Timer1.start();
 }
 
-Form1::~Form1() = default;
+Form1Window::~Form1Window() = default;
 
-void Form1::attach(core::Form1& rules)
+void Form1Window::attach(core::Form1& rules)
 {
     rules_ = &rules;
 }
 
-void Form1::buildControls()
+void Form1Window::buildControls()
 {
     look::loadFonts();
     look::useProgramIcon();
@@ -109,9 +111,10 @@ void Form1::buildControls()
         control->setProperty("text", toText(core::Bytes(caption)));
     setWindowIcon(look::programIcon());
     setFixedSize(size());
-    look::followMaximizedSize(this);
+    desktop::followMaximizedSize(this);
     // uic sets only the size of a top-level window.
-    move(twips(look::settingsWindowDrawnAt.x()), twips(look::settingsWindowDrawnAt.y()));
+    move(core::pixels(look::settingsWindowDrawnAt.x()),
+         core::pixels(look::settingsWindowDrawnAt.y()));
 
     // The drawn face of "..." is rarely installed. Asked for where it is missing, it costs a
     // search through every font of the machine before the first paint, and Liberation Sans is
@@ -145,7 +148,7 @@ void Form1::buildControls()
     connect(controls->Text3, &QLineEdit::textEdited, this,
             [this](const QString& text) { rules_->text3Change(toBytes(text)); });
     connect(controls->List1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &Form1::followListSelection);
+            &Form1Window::followListSelection);
     connect(controls->Command1, &QPushButton::clicked, this, [this] { rules_->pickTarget(); });
     connect(controls->Command5, &QPushButton::clicked, this, [this] { rules_->addPanorama(); });
     connect(controls->Command4, &QPushButton::clicked, this, [this] { rules_->removePanorama(); });
@@ -157,14 +160,14 @@ void Form1::buildControls()
     look::clickButtonsOnReturn(this);
 }
 
-void Form1::makeVisible()
+void Form1Window::makeVisible()
 {
     buildControls();
     show();
     controls->Text3->setFocus();
 }
 
-void Form1::setTimerEnabled(bool enabled)
+void Form1Window::setTimerEnabled(bool enabled)
 {
     if (enabled)
         Timer1.start();
@@ -172,24 +175,24 @@ void Form1::setTimerEnabled(bool enabled)
         Timer1.stop();
 }
 
-void Form1::restartTimer()
+void Form1Window::restartTimer()
 {
     Timer1.start();
 }
 
-void Form1::showText1(const core::Bytes& text)
+void Form1Window::showText1(const core::Bytes& text)
 {
     if (controls)
         controls->Text1->setText(toText(text));
 }
 
-void Form1::showText3(const core::Bytes& text)
+void Form1Window::showText3(const core::Bytes& text)
 {
     if (controls)
         controls->Text3->setText(toText(text));
 }
 
-void Form1::showEntries(const core::Entries& entries)
+void Form1Window::showEntries(const core::Entries& entries)
 {
     if (!controls)
         return;
@@ -197,7 +200,7 @@ void Form1::showEntries(const core::Entries& entries)
     entries_.reset(entries);
 }
 
-void Form1::insertEntry(std::size_t index, const core::Bytes& /*entry*/)
+void Form1Window::insertEntry(std::size_t index, const core::Bytes& /*entry*/)
 {
     if (!controls)
         return;
@@ -205,7 +208,7 @@ void Form1::insertEntry(std::size_t index, const core::Bytes& /*entry*/)
     entries_.inserted(index);
 }
 
-void Form1::removeEntry(std::size_t index)
+void Form1Window::removeEntry(std::size_t index)
 {
     if (!controls)
         return;
@@ -213,7 +216,7 @@ void Form1::removeEntry(std::size_t index)
     entries_.removed(index);
 }
 
-void Form1::selectEntry(int index)
+void Form1Window::selectEntry(int index)
 {
     if (!controls)
         return;
@@ -225,7 +228,7 @@ void Form1::selectEntry(int index)
         selection->setCurrentIndex(entries_.index(index), QItemSelectionModel::ClearAndSelect);
 }
 
-void Form1::followListSelection()
+void Form1Window::followListSelection()
 {
     if (showingRules_)
         return;
@@ -233,19 +236,19 @@ void Form1::followListSelection()
     rules_->list1Select(selected.isEmpty() ? -1 : selected.constFirst().row());
 }
 
-QWidget* Form1::ownerIfShown()
+QWidget* Form1Window::ownerIfShown()
 {
     return isVisible() ? this : nullptr;
 }
 
-core::Answer Form1::messageBox(const core::Bytes& prompt, core::MessageStyle style,
-                               const core::Bytes& title)
+core::Answer Form1Window::messageBox(const core::Bytes& prompt, core::MessageStyle style,
+                                     const core::Bytes& title)
 {
     look::useProgramIcon(); // so that a message of the hidden copy shows it in the taskbar
     return dialogs_.messageBox(ownerIfShown(), toText(prompt), style, toText(title));
 }
 
-core::Choice Form1::showOpen(core::FileDialog& dialog)
+core::Choice Form1Window::showOpen(core::FileDialog& dialog)
 {
     const std::optional<QString> chosen = dialogs_.showOpen(
         ownerIfShown(), {toText(dialog.title), toText(dialog.filterName), toText(dialog.fileName)});
@@ -256,31 +259,31 @@ core::Choice Form1::showOpen(core::FileDialog& dialog)
 }
 
 // Each showing makes the window afresh, so Help always opens on its first tab.
-void Form1::showHelp()
+void Form1Window::showHelp()
 {
-    Form3 help(this);
+    Form3Window help(this);
     help.exec();
 }
 
-void Form1::showAbout()
+void Form1Window::showAbout()
 {
-    Form2 about(this);
+    Form2Window about(this);
     about.exec();
 }
 
-void Form1::endNow()
+void Form1Window::endNow()
 {
     dialogs_.endNow();
 }
 
-void Form1::closeEvent(QCloseEvent* event)
+void Form1Window::closeEvent(QCloseEvent* event)
 {
     event->setAccepted(rules_->closeRequest());
 }
 
-void Form1::changeEvent(QEvent* event)
+void Form1Window::changeEvent(QEvent* event)
 {
-    look::keepUnmaximized(this, event);
+    desktop::keepUnmaximized(this, event);
     QWidget::changeEvent(event);
 }
 

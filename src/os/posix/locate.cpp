@@ -1,16 +1,13 @@
-#include "os/posix/file_system.h"
+#include "os/posix/locate.h"
 
-#include "os/posix/files.h"
-#include "os/posix/internal.h"
+#include "os/posix/errors.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstring>
-#include <ctime>
 #include <deque>
 #include <fcntl.h>
 
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,52 +24,6 @@ bool holdsNul(const core::Bytes& path)
 {
     return path.find('\0') != core::Bytes::npos;
 }
-
-} // namespace
-
-void Fd::reset()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
-}
-
-core::Kind kindOf(mode_t mode)
-{
-    using core::Kind;
-    if (S_ISREG(mode))
-        return Kind::Regular;
-    if (S_ISDIR(mode))
-        return Kind::Folder;
-    if (S_ISFIFO(mode))
-        return Kind::Fifo;
-    if (S_ISCHR(mode))
-        return Kind::CharDevice;
-    if (S_ISBLK(mode))
-        return Kind::BlockDevice;
-    if (S_ISSOCK(mode))
-        return Kind::Socket;
-    return Kind::Other;
-}
-
-FileError problemAt(Problem problem, const core::Bytes& path, core::Kind kind)
-{
-    FileError error;
-    error.problem = problem;
-    error.path = path;
-    error.kind = kind;
-    return error;
-}
-
-FileError systemError(const core::Bytes& path, int code)
-{
-    FileError error = problemAt(code == ELOOP ? Problem::LinkLoop : Problem::System, path);
-    error.code = code;
-    error.reason = std::strerror(code);
-    return error;
-}
-
-namespace {
 
 core::Bytes joined(const core::Bytes& folder, const core::Bytes& name)
 {
@@ -195,90 +146,6 @@ core::FileResult<Place> locate(const core::Bytes& path)
     // The path ends at a folder.
     return core::fail(problemAt(Problem::NotRegular, place.throughLink ? place.folderPath : path,
                                 core::Kind::Folder));
-}
-
-core::FileResult<Source> openSource(const core::Bytes& path)
-{
-    core::FileResult<Place> located = locate(path);
-    if (!located)
-        return core::fail(located.error());
-    const Place& place = located.value();
-    struct stat st {};
-    if (::fstatat(place.folder.get(), place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return core::fail(systemError(place.path(), errno));
-    if (!S_ISREG(st.st_mode))
-        return core::fail(problemAt(Problem::NotRegular, place.path(), kindOf(st.st_mode)));
-    // O_NONBLOCK in case the name was swapped for a FIFO since the look, O_NOFOLLOW for a link.
-    Source source;
-    source.fd = Fd(::openat(place.folder.get(), place.name.c_str(),
-                            O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
-    if (!source.fd.valid() || ::fstat(source.fd.get(), &st) != 0)
-        return core::fail(systemError(place.path(), errno));
-    if (!S_ISREG(st.st_mode))
-        return core::fail(problemAt(Problem::NotRegular, place.path(), kindOf(st.st_mode)));
-    ::fcntl(source.fd.get(), F_SETFL, 0);
-    source.size = st.st_size;
-    source.modified = st.st_mtim;
-    return source;
-}
-
-core::FileResult<core::Bytes> readAll(const core::Bytes& path)
-{
-    core::FileResult<Source> opened = openSource(path);
-    if (!opened)
-        return core::fail(opened.error());
-    const Source& source = opened.value();
-    // A writer of ours holds the lock for the length of one write; waiting longer is not worth
-    // it, and reading without it is what an editor's save would give anyway.
-    lockWithin(source.fd.get(), LOCK_SH, 1000);
-    core::Bytes bytes;
-    bytes.reserve(static_cast<std::size_t>(source.size));
-    char chunk[65536];
-    for (;;) {
-        const ssize_t got = ::read(source.fd.get(), chunk, sizeof chunk);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return core::fail(systemError(path, errno));
-        }
-        if (got == 0)
-            return bytes;
-        bytes.append(chunk, static_cast<std::size_t>(got));
-    }
-}
-
-core::FileStatus createIfMissing(const core::Bytes& path)
-{
-    core::FileResult<Place> located = locate(path);
-    if (!located)
-        return core::fail(located.error());
-    const Place& place = located.value();
-    struct stat st {};
-    if (::fstatat(place.folder.get(), place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (S_ISREG(st.st_mode))
-            return {};
-        return core::fail(problemAt(Problem::NotRegular, place.path(), kindOf(st.st_mode)));
-    }
-    if (errno != ENOENT)
-        return core::fail(systemError(place.path(), errno));
-    // O_EXCL: a copy that creates the file at the same moment must not be emptied by us.
-    Fd fd(::openat(place.folder.get(), place.name.c_str(),
-                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666));
-    if (!fd.valid() && errno != EEXIST)
-        return core::fail(systemError(place.path(), errno));
-    return {};
-}
-
-bool lockWithin(int fd, int operation, int waitMs)
-{
-    const timespec step{0, 5 * 1000 * 1000};
-    for (int waited = 0;; waited += 5) {
-        if (::flock(fd, operation | LOCK_NB) == 0)
-            return true;
-        if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= waitMs)
-            return false;
-        ::nanosleep(&step, nullptr);
-    }
 }
 
 } // namespace skyvane::os::posix

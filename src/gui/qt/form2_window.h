@@ -11,12 +11,12 @@ class Form2;
 namespace skyvane::gui::qt {
 
 // The About window.
-class Form2 : public QDialog {
+class Form2Window : public QDialog {
     Q_OBJECT
 
 public:
-    explicit Form2(QWidget* parent = nullptr);
-    ~Form2() override;
+    explicit Form2Window(QWidget* parent = nullptr);
+    ~Form2Window() override;
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -1,6 +1,7 @@
-#include "gui/qt/form3.h"
+#include "gui/qt/form3_window.h"
 
 #include "core/texts.h"
+#include "gui/qt/desktop/title_bar.h"
 #include "gui/qt/look.h"
 #include "gui/qt/text.h"
 #include "ui_form3.h"
@@ -10,7 +11,8 @@
 
 namespace skyvane::gui::qt {
 
-Form3::Form3(QWidget* parent) : QDialog(parent), controls(std::make_unique<::Ui::Form3>())
+Form3Window::Form3Window(QWidget* parent)
+    : QDialog(parent), controls(std::make_unique<::Ui::Form3>())
 {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
@@ -20,7 +22,7 @@ Form3::Form3(QWidget* parent) : QDialog(parent), controls(std::make_unique<::Ui:
     controls->Command1->setText(toText(core::Bytes(core::texts::captions::Form3Command1)));
     // Smaller than drawn would cut the text and hide "Thanks".
     setMinimumSize(size());
-    look::dismissWhenMinimized(this);
+    desktop::dismissWhenMinimized(this);
     drawn_ = size();
     tabs_ = controls->SSTab1->geometry();
     thanks_ = controls->Command1->geometry();
@@ -45,9 +47,9 @@ Form3::Form3(QWidget* parent) : QDialog(parent), controls(std::make_unique<::Ui:
     look::clickButtonsOnReturn(this);
 }
 
-Form3::~Form3() = default;
+Form3Window::~Form3Window() = default;
 
-void Form3::showEvent(QShowEvent* event)
+void Form3Window::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (framesPlaced_)
@@ -62,7 +64,7 @@ void Form3::showEvent(QShowEvent* event)
     }
 }
 
-void Form3::resizeEvent(QResizeEvent* event)
+void Form3Window::resizeEvent(QResizeEvent* event)
 {
     // The tabs take what the window gains; "Thanks" keeps its place at the bottom right.
     const QSize grown = size() - drawn_;

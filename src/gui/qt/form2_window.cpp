@@ -1,13 +1,15 @@
-#include "gui/qt/form2.h"
+#include "gui/qt/form2_window.h"
 
 #include "core/texts.h"
+#include "gui/qt/desktop/title_bar.h"
 #include "gui/qt/look.h"
 #include "gui/qt/text.h"
 #include "ui_form2.h"
 
 namespace skyvane::gui::qt {
 
-Form2::Form2(QWidget* parent) : QDialog(parent), controls(std::make_unique<::Ui::Form2>())
+Form2Window::Form2Window(QWidget* parent)
+    : QDialog(parent), controls(std::make_unique<::Ui::Form2>())
 {
     // A fixed dialog border without minimize or maximize buttons; as a dialog of the settings
     // window it gets no taskbar entry of its own.
@@ -18,8 +20,8 @@ Form2::Form2(QWidget* parent) : QDialog(parent), controls(std::make_unique<::Ui:
     setWindowTitle(toText(core::Bytes(core::texts::captions::Form2)));
     controls->Command1->setText(toText(core::Bytes(core::texts::captions::Form2Command1)));
     setFixedSize(size());
-    look::followMaximizedSize(this);
-    look::dismissWhenMinimized(this);
+    desktop::followMaximizedSize(this);
+    desktop::dismissWhenMinimized(this);
     look::placeBesideParent(this, {2664, 2100});
     controls->Label3->setText(toText(core::Bytes(core::texts::aboutTitle)));
     controls->Label2->setText(toText(core::Bytes(core::texts::aboutVersion)));
@@ -32,11 +34,11 @@ Form2::Form2(QWidget* parent) : QDialog(parent), controls(std::make_unique<::Ui:
     look::clickButtonsOnReturn(this);
 }
 
-Form2::~Form2() = default;
+Form2Window::~Form2Window() = default;
 
-void Form2::changeEvent(QEvent* event)
+void Form2Window::changeEvent(QEvent* event)
 {
-    look::keepUnmaximized(this, event);
+    desktop::keepUnmaximized(this, event);
     QDialog::changeEvent(event);
 }
 

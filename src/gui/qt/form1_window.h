@@ -19,12 +19,12 @@ namespace skyvane::gui::qt {
 // The main window on Qt Widgets: it shows what the core's Form1 tells it and passes the user's
 // events on. In the background copy it stays hidden and builds none of its controls; its
 // timer drives the rotation.
-class Form1 final : public QWidget, public core::Window {
+class Form1Window final : public QWidget, public core::Window {
     Q_OBJECT
 
 public:
-    explicit Form1(Dialogs& dialogs, QWidget* parent = nullptr);
-    ~Form1() override;
+    explicit Form1Window(Dialogs& dialogs, QWidget* parent = nullptr);
+    ~Form1Window() override;
 
     // The rules that the window's events go to; set before the load step runs.
     void attach(core::Form1& rules);
@@ -45,7 +45,6 @@ public:
     void showHelp() override;
     void showAbout() override;
     void endNow() override;
-
 
 protected:
     void closeEvent(QCloseEvent* event) override;

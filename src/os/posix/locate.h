@@ -1,23 +1,10 @@
 #pragma once
 
-// What the parts of os/posix share among themselves; no other folder includes this.
-
 #include "core/bytes.h"
 #include "core/file_error.h"
-#include "os/posix/file_system.h"
-
-#include <sys/types.h>
+#include "os/posix/fd.h"
 
 namespace skyvane::os::posix {
-
-core::Kind kindOf(mode_t mode);
-
-// A problem of path that is not an error number of the system.
-core::FileError problemAt(core::Problem problem, const core::Bytes& path,
-                          core::Kind kind = core::Kind::Other);
-
-// The error the system gave for path, with its own words for the code.
-core::FileError systemError(const core::Bytes& path, int code);
 
 // Where a path leads: its folder, open (O_PATH), and the last name in it, which is no symbolic
 // link (it may be missing). Every later call works relative to the folder, so that no path

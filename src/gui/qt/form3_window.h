@@ -11,12 +11,12 @@ class Form3;
 namespace skyvane::gui::qt {
 
 // The Help window: three tabs of instructions.
-class Form3 : public QDialog {
+class Form3Window : public QDialog {
     Q_OBJECT
 
 public:
-    explicit Form3(QWidget* parent = nullptr);
-    ~Form3() override;
+    explicit Form3Window(QWidget* parent = nullptr);
+    ~Form3Window() override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -1,0 +1,94 @@
+#include "os/posix/files.h"
+
+#include "os/posix/errors.h"
+#include "os/posix/locate.h"
+#include "os/posix/replace.h"
+#include "os/posix/source.h"
+
+#include <cerrno>
+#include <fcntl.h>
+
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace skyvane::os::posix {
+
+using core::FileStatus;
+using core::Problem;
+
+core::FileResult<core::Bytes> readAll(const core::Bytes& path)
+{
+    core::FileResult<Source> opened = openSource(path);
+    if (!opened)
+        return core::fail(opened.error());
+    const Source& source = opened.value();
+    // A writer of ours holds the lock for the length of one write; waiting longer is not worth
+    // it, and reading without it is what an editor's save would give anyway.
+    lockWithin(source.fd.get(), LOCK_SH, 1000);
+    core::Bytes bytes;
+    bytes.reserve(static_cast<std::size_t>(source.size));
+    char chunk[65536];
+    for (;;) {
+        const ssize_t got = ::read(source.fd.get(), chunk, sizeof chunk);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return core::fail(systemError(path, errno));
+        }
+        if (got == 0)
+            return bytes;
+        bytes.append(chunk, static_cast<std::size_t>(got));
+    }
+}
+
+core::FileStatus createIfMissing(const core::Bytes& path)
+{
+    core::FileResult<Place> located = locate(path);
+    if (!located)
+        return core::fail(located.error());
+    const Place& place = located.value();
+    struct stat st {};
+    if (::fstatat(place.folder.get(), place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISREG(st.st_mode))
+            return {};
+        return core::fail(problemAt(Problem::NotRegular, place.path(), kindOf(st.st_mode)));
+    }
+    if (errno != ENOENT)
+        return core::fail(systemError(place.path(), errno));
+    // O_EXCL: a copy that creates the file at the same moment must not be emptied by us.
+    Fd fd(::openat(place.folder.get(), place.name.c_str(),
+                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666));
+    if (!fd.valid() && errno != EEXIST)
+        return core::fail(systemError(place.path(), errno));
+    return {};
+}
+
+FileStatus replaceWith(const core::Bytes& target, const core::Bytes& content)
+{
+    Content bytes = Content::of(content);
+    bytes.durable = true;
+    return replaceFile(target, bytes);
+}
+
+// The target is not flushed to the disk, unlike the settings file: it is replaced every few
+// minutes, a flush of a large bitmap would cost more than the copy, and a backdrop that a power
+// loss leaves empty or old is put back whole by the next update.
+core::CopyStatus copyOver(const core::Bytes& source, const core::Bytes& target)
+{
+    using Cause = core::CopyError::Cause;
+    core::FileResult<Source> in = openSource(source);
+    if (!in)
+        return core::fail(core::CopyError{Cause::Source, source, target, in.error()});
+    const FileStatus replaced = replaceFile(target, Content::ofFile(in.value()));
+    if (replaced)
+        return {};
+    core::FileError error = replaced.error();
+    if (error.problem == Problem::Changed) {
+        error.path = source;
+        return core::fail(core::CopyError{Cause::Source, source, target, error});
+    }
+    return core::fail(core::CopyError{Cause::Target, source, target, error});
+}
+
+} // namespace skyvane::os::posix
