@@ -241,30 +241,50 @@ void Form1::dropWhatTheTickRereads()
     // A settings copy shows its list and edits it.
     if (shown)
         return;
-    setEntries({});
+    Bytes().swap(fileRoom);
+    listOnFile = {};
     system.returnFreedMemory();
 }
 
 bool Form1::readSettings()
 {
-    // A settings copy keeps the room the file was read into and saves from it: with a long
-    // list, faulting in that much fresh memory was a good part of Save and Exit.
-    Result<settings::Contents, settings::Error> read =
-        settings::load(system, settingsPath(), shown ? &fileRoom : nullptr);
-    if (!read) {
-        // The background copy has nobody to tell at start; its next due update reports it.
-        if (shown || ticking)
-            tell(texts::settingsFailed("read", read.error()), MessageStyle::OkOnly,
-                 Bytes(texts::errorTitle));
-        return false;
+    // A settings copy shows the list, and keeps the room the file was read into to save from
+    // it: with a long list, faulting in that much fresh memory was a good part of Save and Exit.
+    if (shown) {
+        Result<settings::Contents, settings::Error> read =
+            settings::load(system, settingsPath(), &fileRoom);
+        if (!read)
+            return readFailed(read.error());
+        settings::Contents& contents = read.value();
+        takeValues(contents.target, contents.interval);
+        setEntries(std::move(contents.panoramas));
+        return true;
     }
-    settings::Contents& contents = read.value();
-    if (contents.target)
-        Sigpath = std::move(*contents.target);
-    if (contents.interval)
-        setText3(std::move(*contents.interval));
-    setEntries(std::move(contents.panoramas));
+    // The hidden copy shows no list and needs one entry of it: building a list of 100,000
+    // strings to take one was most of what an update cost.
+    Result<settings::Outline, settings::Error> read =
+        settings::loadOutline(system, settingsPath(), fileRoom);
+    if (!read)
+        return readFailed(read.error());
+    listOnFile = std::move(read.value());
+    takeValues(listOnFile.target, listOnFile.interval);
     return true;
+}
+
+void Form1::takeValues(std::optional<Bytes>& target, std::optional<Bytes>& interval)
+{
+    if (target)
+        Sigpath = std::move(*target);
+    if (interval)
+        setText3(std::move(*interval));
+}
+
+bool Form1::readFailed(const settings::Error& error)
+{
+    // The background copy has nobody to tell at start; its next due update reports it.
+    if (shown || ticking)
+        tell(texts::settingsFailed("read", error), MessageStyle::OkOnly, Bytes(texts::errorTitle));
+    return false;
 }
 
 bool Form1::saveSettings()
@@ -315,10 +335,13 @@ void Form1::panoramaUpdate(texts::Caller caller)
 
 CopyStatus Form1::copyDrawnEntry()
 {
-    const std::ptrdiff_t index = pickIndex(List1.size(), draw());
+    // The hidden copy counts the lines of the file it has just read, draws, and takes that line.
+    const std::size_t count = shown ? List1.size() : settings::countPanoramas(fileRoom, listOnFile);
+    const std::ptrdiff_t index = pickIndex(count, draw());
     if (index < 0)
         return fail(CopyError{CopyError::Cause::EmptyList, {}, Sigpath, {}});
-    const Bytes& source = List1[static_cast<std::size_t>(index)];
+    const auto at = static_cast<std::size_t>(index);
+    const Bytes source = shown ? List1[at] : settings::panoramaAt(fileRoom, listOnFile, at);
     if (source.empty())
         return fail(CopyError{CopyError::Cause::UnnamedSource, source, Sigpath, {}});
     return system.copyFile(source, Sigpath);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/draw.h"
+#include "core/settings_format.h"
 #include "core/system.h"
 #include "core/texts.h"
 #include "core/window.h"
@@ -29,14 +30,14 @@ public:
     // The user typed into Text1 or Text3 a character that the settings file's encoding cannot
     // hold, and the front-end kept it out of the box: the user is told why.
     void typedNotRepresentable();
-    void pickTarget();            // Command1, "..."
-    void addPanorama();           // Command5, "&Add"
-    void removePanorama();        // Command4, "&Remove"
-    void updateNow();             // Command6, "&Update Now"
-    void saveAndExit();           // Command2, "&Save and Exit"
-    void cancel();                // Command3, "&Cancel"
-    void about();                 // Command7, "A&bout..."
-    void help();                  // Command8, "&Help..."
+    void pickTarget();     // Command1, "..."
+    void addPanorama();    // Command5, "&Add"
+    void removePanorama(); // Command4, "&Remove"
+    void updateNow();      // Command6, "&Update Now"
+    void saveAndExit();    // Command2, "&Save and Exit"
+    void cancel();         // Command3, "&Cancel"
+    void about();          // Command7, "A&bout..."
+    void help();           // Command8, "&Help..."
     // A close request (close box, system menu, Alt+F4); false refuses it.
     [[nodiscard]] bool closeRequest();
     // The session is ending (logging off, shutting down). mayAsk: the session manager lets the
@@ -68,9 +69,11 @@ private:
     // and a due tick do; false when the file could not be read.
     bool reloadSettings();
     // The background copy reads the settings again before every update, so between ticks it
-    // keeps only what the next tick needs: the interval and tickcount, not the list.
+    // keeps only what the next tick needs: the interval and tickcount, not the file.
     void dropWhatTheTickRereads();
     bool readSettings();
+    void takeValues(std::optional<Bytes>& target, std::optional<Bytes>& interval);
+    bool readFailed(const settings::Error& error);
     bool saveSettings();
     // Writes the settings and ends at once; false, with the window kept, when the save fails.
     bool saveAndEnd();
@@ -103,7 +106,11 @@ private:
     Bytes Text1 = "fall_day1.bmp";
     Bytes Text3 = "10";
     Entries List1;
-    Bytes fileRoom; // the settings copy's room for the settings file's bytes
+    // The settings file's bytes: the settings copy reads into them and saves from them; the
+    // hidden copy holds them for the length of an update, and its List1 stays empty, for its
+    // entries are the lines of these bytes that listOnFile finds.
+    Bytes fileRoom;
+    settings::Outline listOnFile;
     int selection = -1;
     std::int16_t tickcount = 0;
     bool shown = false;

@@ -7,17 +7,38 @@ Bytes pathIn(const Bytes& firstpath)
     return firstpath + fileName;
 }
 
-Result<Contents, Error> load(System& system, const Bytes& path, Bytes* room)
+namespace {
+
+Result<Bytes, Error> createAndRead(System& system, const Bytes& path)
 {
     if (const FileStatus created = system.createIfMissing(path); !created)
         return fail(Error{path, created.error(), {}});
     FileResult<Bytes> read = system.readFile(path);
     if (!read)
         return fail(Error{path, read.error(), {}});
+    return std::move(read.value());
+}
+
+} // namespace
+
+Result<Contents, Error> load(System& system, const Bytes& path, Bytes* room)
+{
+    Result<Bytes, Error> read = createAndRead(system, path);
+    if (!read)
+        return fail(read.error());
     Contents contents = parse(read.value());
     if (room)
         *room = std::move(read.value());
     return contents;
+}
+
+Result<Outline, Error> loadOutline(System& system, const Bytes& path, Bytes& bytes)
+{
+    Result<Bytes, Error> read = createAndRead(system, path);
+    if (!read)
+        return fail(read.error());
+    bytes = std::move(read.value());
+    return outline(bytes);
 }
 
 Result<void, Error> write(System& system, const Bytes& path, const Values& values, Bytes* room)

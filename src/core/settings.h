@@ -24,6 +24,9 @@ Bytes pathIn(const Bytes& firstpath);
 // With room given, the file's bytes are left there for a later write to reuse.
 [[nodiscard]] Result<Contents, Error> load(System& system, const Bytes& path,
                                            Bytes* room = nullptr);
+// The same for the background copy: the file's bytes go into bytes, and only the target and
+// the interval are taken out of them; the panoramas stay there as lines (see Outline).
+[[nodiscard]] Result<Outline, Error> loadOutline(System& system, const Bytes& path, Bytes& bytes);
 // Replaces the file whole; a failed write leaves the old file as it was. A value holding CR
 // or LF is refused before anything is written, since it would shift every line after it.
 // With room given, the file is made up in it (what a read left there, say), not in memory

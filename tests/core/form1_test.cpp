@@ -301,6 +301,60 @@ TEST_F(Form1Rules, DrawAtEitherEndPicksTheFirstOrLastEntry)
     }
 }
 
+// The background copy draws from the lines of the file it has just read, the settings window
+// from its list; with the same file and the same draw both copy the same entry, whatever ends
+// the file's lines. An empty entry drawn, or none to draw, is reported instead.
+TEST_F(Form1Rules, BothRolesDrawTheSameEntryOfTheFile)
+{
+    const Bytes a = picture("a.bmp");
+    const Bytes b = picture("b.bmp");
+    const Bytes c = picture("c.bmp");
+    const double below1 = std::nextafter(1.0, 0.0);
+    const struct {
+        const char* name;
+        Bytes file;
+        double r;
+        std::optional<Bytes> copied; // none: a message instead
+    } cases[] = {
+        {"crlf, the last entry", target + "\r\n1\r\n" + a + "\r\n" + b + "\r\n", below1, b},
+        {"crlf, the first entry", target + "\r\n1\r\n" + a + "\r\n" + b + "\r\n", 0.0, a},
+        {"lf, the last line unterminated", target + "\n1\n" + a + "\n" + b + "\n" + c, below1, c},
+        {"lone cr, the middle entry", target + "\r1\r" + a + "\r" + b + "\r" + c + "\r", 0.5, b},
+        {"cr before crlf opens an empty entry", target + "\r\n1\r\n" + a + "\r\r\n" + c + "\r\n",
+         0.5, std::nullopt},
+        {"the entry after the empty one", target + "\r\n1\r\n" + a + "\r\r\n" + c + "\r\n", 0.7, c},
+        {"a trailing empty line is an entry", target + "\r\n1\r\n" + a + "\r\n\r\n", below1,
+         std::nullopt},
+        {"before the trailing empty line", target + "\r\n1\r\n" + a + "\r\n\r\n", 0.49, a},
+        {"two lines: no entry", target + "\r\n1\r\n", 0.5, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        for (const Role role : {Role::Background, Role::Settings}) {
+            SCOPED_TRACE(std::string(c.name) +
+                         (role == Role::Settings ? ", Update Now" : ", due tick"));
+            window = {};
+            system.copies.clear();
+            system.files.erase(target);
+            start(role, c.file);
+            r = c.r;
+            if (role == Role::Settings)
+                form->updateNow();
+            else
+                ticks(1);
+            if (c.copied) {
+                ASSERT_EQ(system.copies.size(), 1u);
+                EXPECT_EQ(system.copies[0].source, *c.copied);
+                EXPECT_EQ(system.copies[0].target, target);
+                EXPECT_TRUE(window.messages.empty());
+            } else {
+                EXPECT_TRUE(system.copies.empty());
+                ASSERT_EQ(window.messages.size(), 1u);
+                EXPECT_NE(window.messages[0].prompt.find(target), Bytes::npos);
+            }
+        }
+    }
+}
+
 TEST_F(Form1Rules, FailedCopyIsReportedAndTriedAgainAtTheNextDueTick)
 {
     system.files[target] = "old backdrop";

@@ -33,6 +33,19 @@ TEST_P(Parse, FillsWhatTheFileReaches)
     EXPECT_EQ(contents.panoramas, c.panoramas);
 }
 
+// The background copy builds no list: it counts the panoramas' lines and takes one of them,
+// and must find the very entries the settings window's list holds.
+TEST_P(Parse, CountsAndTakesEachEntryWithoutAList)
+{
+    const ParseCase& c = GetParam();
+    const settings::Outline outline = settings::outline(c.bytes);
+    EXPECT_EQ(outline.target, c.target);
+    EXPECT_EQ(outline.interval, c.interval);
+    ASSERT_EQ(settings::countPanoramas(c.bytes, outline), c.panoramas.size());
+    for (std::size_t i = 0; i < c.panoramas.size(); ++i)
+        EXPECT_EQ(settings::panoramaAt(c.bytes, outline, i), c.panoramas[i]) << "entry " << i;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Bytes, Parse,
     ::testing::Values(
@@ -50,6 +63,10 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"lone_lf", "t\n5\na\nb\n", "t", "5", {"a", "b"}},
         ParseCase{"lone_cr", "t\r5\ra\r", "t", "5", {"a"}},
         ParseCase{"cr_before_crlf_ends_two_lines", "t\r\r\nx\r\n", "t", "", {"x"}},
+        ParseCase{"lf_before_cr_ends_two_lines", "t\n\r5\n\ra\n\r", "t", "", {"5", "", "a", ""}},
+        ParseCase{"empty_entries_only", "t\r\n5\r\n\r\n\r\n", "t", "5", {"", ""}},
+        ParseCase{
+            "mixed_ends_last_unterminated", "t\r\n5\na\rb\r\n\nc", "t", "5", {"a", "b", "", "c"}},
         ParseCase{"empty_target_line", "\r\n10\r\n", "", "10", {}},
         ParseCase{"values_kept_untrimmed", " t \r\n 10\r\n a \r\n", " t ", " 10", {" a "}},
         // Bytes that are not UTF-8 (code page 1252, a lone 0xFF, a NUL) are kept as they are.
