@@ -5,6 +5,7 @@
 #   os/posix    the core, its own headers and the system's (no toolkit)
 #   os/win32    the core, its own headers and the system's (no toolkit)
 #   gui/qt      the core, os/posix, its own headers, Qt and the system's
+#   gui/background  the core, os/posix, its own headers and the system's (no toolkit)
 #   gui/win32   the core, os/win32, its own headers and the system's (no toolkit)
 # Nothing includes a front-end from outside it.
 #   bash tests/layers.sh SRC-FOLDER
@@ -15,6 +16,7 @@ declare -A quoted=(
     [os/posix]="core os/posix"
     [os/win32]="core os/win32"
     [gui/qt]="core os/posix gui/qt"
+    [gui/background]="core os/posix gui/background"
     [gui/win32]="core os/win32 gui/win32"
 )
 # The headers of the C++ standard library, C's among them; the core may use these alone.

@@ -73,7 +73,7 @@ fi
 
 app=$work/app
 mkdir "$app"
-cp "$SKYVANE" "$app/skyvane"
+copy_program "$app"
 (cd "$app" && exec ./skyvane) &
 background=$!
 started+=("$background")

@@ -10,7 +10,7 @@ box=$TITLE_ERROR
 # No settings file, and none can be made.
 empty=$work/empty
 mount_tmpfs "$empty" 64m
-cp "$SKYVANE" "$empty/skyvane"
+copy_program "$empty"
 mount -o remount,ro "$empty"
 start_background "$empty"
 background=$BACKGROUND
@@ -26,7 +26,7 @@ alive "$background" || fail "the background copy ended"
 # A settings file that can be read but not replaced.
 app=$work/app
 mount_tmpfs "$app" 64m
-cp "$SKYVANE" "$app/skyvane"
+copy_program "$app"
 printf '/aw/fall_day1.bmp\r\n10\r\n/p/a.bmp\r\n' >"$app/skyvane.ini"
 saved=$(cat "$app/skyvane.ini")
 mount -o remount,ro "$app"

@@ -14,7 +14,7 @@ unchanged() {
     cmp -s "$work/old.bmp" "$target" || fail "the old target changed"
     cmp -s "$work/old.ini" "$app/skyvane.ini" || fail "the settings file changed"
     local left
-    left=$(ls -A "$work/cache" "$app" | grep -vxE 'fall_day1.bmp|skyvane|skyvane.ini|limited|.*:|' || true)
+    left=$(ls -A "$work/cache" "$app" | grep -vxE 'fall_day1.bmp|skyvane|skyvane-qt|skyvane.ini|limited|.*:|' || true)
     [[ -z $left ]] || fail "left behind: $left"
 }
 

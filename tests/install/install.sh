@@ -21,7 +21,8 @@ manifest=$work/manifest
 cp "$kept" "$manifest"
 restore_manifest
 
-for file in bin/skyvane bin/skyvane-autostart bin/skyvane-stop lib/skyvane/skyvane lib/skyvane/skyvane-copies \
+for file in bin/skyvane bin/skyvane-autostart bin/skyvane-stop lib/skyvane/skyvane lib/skyvane/skyvane-qt \
+    lib/skyvane/skyvane-copies \
     share/applications/skyvane.desktop share/skyvane/skyvane-autostart.desktop \
     share/icons/hicolor/scalable/apps/skyvane.svg; do
     [[ -f $prefix/$file ]] || fail "$file is not installed"
@@ -31,7 +32,8 @@ for size in 16 22 24 32 48 64 128 256; do
     [[ $(identify -format '%wx%h' "$icon" 2>/dev/null) == "${size}x$size" ]] ||
         fail "no $size x $size icon at $icon"
 done
-for program in bin/skyvane bin/skyvane-autostart bin/skyvane-stop lib/skyvane/skyvane lib/skyvane/skyvane-copies; do
+for program in bin/skyvane bin/skyvane-autostart bin/skyvane-stop lib/skyvane/skyvane lib/skyvane/skyvane-qt \
+    lib/skyvane/skyvane-copies; do
     [[ -x $prefix/$program ]] || fail "$program is not executable"
 done
 [[ $(find "$prefix" -not -type d | sort) == $(sort "$manifest") ]] ||
@@ -52,8 +54,10 @@ sed "s|^$prefix|$copy|" "$manifest" | xargs -d '\n' rm -f --
 # Started from another folder, the launcher uses the settings file beside the program.
 mkdir -p "$work/elsewhere" "$work/runtime"
 chmod 700 "$work/runtime"
-export XDG_RUNTIME_DIR=$work/runtime QT_QPA_PLATFORM=offscreen
+export XDG_RUNTIME_DIR=$work/runtime
+start_xvfb 640x480
 (cd "$work/elsewhere" && exec "$prefix/bin/skyvane") &
+installed=($!)
 started+=($!)
 wait_for 10 "skyvane.ini beside the installed program" test -e "$prefix/lib/skyvane/skyvane.ini"
 [[ -z $(ls -A "$work/elsewhere") ]] || fail "the launcher wrote into the folder it was started from"
@@ -61,15 +65,14 @@ wait_for 10 "skyvane.ini beside the installed program" test -e "$prefix/lib/skyv
 # skyvane-stop ends this install's copies and leaves a copy of another folder running.
 other=$work/other
 mkdir -p "$other"
-cp "$prefix/lib/skyvane/skyvane" "$other/skyvane"
+cp "$prefix/lib/skyvane/skyvane" "$prefix/lib/skyvane/skyvane-qt" "$other/"
 (cd "$other" && exec ./skyvane) &
 theirs=$!
 started+=("$theirs")
 (cd "$work/elsewhere" && exec "$prefix/bin/skyvane") & # a settings copy of this install
+installed+=($!)
 started+=($!)
 sleep 1
-installed=("${started[@]}")
-unset 'installed[1]' # the copy of the other folder
 installed_copies() {
     local pid n=0
     for pid in "${installed[@]}"; do

@@ -35,6 +35,14 @@ skip() {
     exit 77
 }
 
+# copy_program FOLDER: puts the built program into FOLDER as a user's copy of it: skyvane, which
+# a user starts and which is the background copy, and beside it skyvane-qt, which shows the
+# settings window and the background copy's messages.
+copy_program() {
+    cp "${SKYVANE:?set SKYVANE to the built program}" "$1/skyvane"
+    cp "$(dirname "$SKYVANE")/skyvane-qt" "$1/skyvane-qt"
+}
+
 alive() {
     kill -0 "$1" 2>/dev/null && [[ $(awk '{print $3}' "/proc/$1/stat" 2>/dev/null) != Z ]]
 }
@@ -59,6 +67,25 @@ wait_exit() {
 kill_now() {
     kill -9 "$1" 2>/dev/null || true
     wait "$1" 2>/dev/null || true
+}
+
+# start_xvfb [SIZE]: a private X server on a free display (1280x1024 unless told), for the
+# test's own processes; exports DISPLAY and sets XSERVER to its PID. The program needs a
+# graphical session to start at all.
+start_xvfb() {
+    local displayfile=$work/display
+    # Without -noreset the server forgets the monitors whenever its last client leaves.
+    Xvfb -displayfd 3 -noreset -screen 0 "${1:-1280x1024}x24" -nolisten tcp 3>"$displayfile" \
+        >/dev/null 2>&1 &
+    XSERVER=$!
+    started+=("$XSERVER")
+    for _ in $(seq 100); do
+        [[ -s $displayfile ]] && break
+        sleep 0.1
+    done
+    [[ -s $displayfile ]] || fail "Xvfb did not start"
+    DISPLAY=":$(cat "$displayfile")"
+    export DISPLAY
 }
 
 # Starts a session bus of the test's own and points every program started after it there; the

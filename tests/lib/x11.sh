@@ -53,18 +53,9 @@ on_failure() {
 # that window manager on it too and waits until it manages the screen. With SKYVANE_SCREENS=2
 # the display is two 1280x1024 monitors side by side, as two screens on one graphics card are.
 start_x() {
-    local displayfile=$work/display size=1280x1024
+    local size=1280x1024
     [[ ${SKYVANE_SCREENS:-1} == 2 ]] && size=2560x1024
-    # Without -noreset the server forgets the monitors whenever its last client leaves.
-    Xvfb -displayfd 3 -noreset -screen 0 ${size}x24 -nolisten tcp 3>"$displayfile" >/dev/null 2>&1 &
-    started+=($!)
-    local i
-    for i in $(seq 100); do
-        [[ -s $displayfile ]] && break
-        sleep 0.1
-    done
-    [[ -s $displayfile ]] || fail "Xvfb did not start"
-    export DISPLAY=":$(cat "$displayfile")"
+    start_xvfb "$size"
     if [[ ${SKYVANE_SCREENS:-1} == 2 ]]; then
         "${SET_MONITORS:?set SET_MONITORS to the built set_monitors helper}" \
             1280x1024+0+0 1280x1024+1280+0 || fail "cannot split the X screen into two monitors"
@@ -95,7 +86,7 @@ close_request() {
 new_folder() {
     local folder=$work/${1:-app}
     mkdir -p "$folder"
-    cp "$SKYVANE" "$folder/skyvane"
+    copy_program "$folder"
     echo "$folder"
 }
 
@@ -168,11 +159,18 @@ stays_hidden() {
     [[ -z $(windows_of "$1" "$TITLE_SETTINGS") ]] || fail "$2 shows the settings window"
 }
 
+# True when process WINDOW-PID is PID, or a process PID started: the background copy shows each
+# of its messages from a process of the Qt program of its own.
+of_process() {
+    [[ -n $1 ]] || return 1
+    [[ $1 == "$2" || $(awk '/^PPid:/ {print $2}' "/proc/$1/status" 2>/dev/null) == "$2" ]]
+}
+
 # Visible windows of PID whose title matches the pattern; prints their ids.
 windows_of() {
     local pid=$1 pattern=$2 w
     for w in $(xdotool search --onlyvisible --name "$pattern" 2>/dev/null); do
-        [[ $(xdotool getwindowpid "$w" 2>/dev/null) == "$pid" ]] && echo "$w"
+        of_process "$(xdotool getwindowpid "$w" 2>/dev/null)" "$pid" && echo "$w"
     done
     return 0
 }

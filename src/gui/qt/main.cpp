@@ -1,18 +1,139 @@
+// The Qt program, skyvane-qt. The program a user starts (gui/background) runs the background
+// copy without a toolkit and starts this one for what it cannot show:
+//   skyvane-qt --settings-copy FD [QT-OPTIONS]   the settings window: a copy that found
+//       another one running becomes this program (exec), and hands on its registration as a
+//       running copy on descriptor FD (-1: it held none);
+//   skyvane-qt --message [QT-OPTIONS]   one message of the background copy, read from the
+//       standard input; the answer is the exit status, 100 + its code.
+// Started by itself, it is the whole program in either role, as it was before the background
+// copy had a program of its own.
+#include "core/command_line.h"
 #include "core/form1.h"
 #include "gui/qt/desktop/gnome_logout_inhibitor.h"
 #include "gui/qt/desktop/xsmp_client.h"
 #include "gui/qt/dialogs.h"
 #include "gui/qt/form1_window.h"
+#include "gui/qt/look.h"
+#include "gui/qt/text.h"
 #include "os/posix/posix_system.h"
 
 #include <QApplication>
 
+#include <cerrno>
+#include <climits>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <malloc.h>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+using namespace skyvane;
+
+// The exit status of a message: this plus the answer's code (see gui/background/qt_program.h).
+constexpr int answeredStatus = 100;
+
+struct MessageRequest {
+    core::MessageStyle style = core::MessageStyle::OkOnly;
+    core::Bytes title;
+    core::Bytes prompt;
+};
+
+// "STYLE TITLE-LENGTH PROMPT-LENGTH\n", then the title's bytes and the prompt's.
+std::optional<MessageRequest> readMessageRequest()
+{
+    core::Bytes input;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            break;
+        input.append(chunk, static_cast<std::size_t>(got));
+    }
+    const std::size_t headEnd = input.find('\n');
+    if (headEnd == core::Bytes::npos)
+        return std::nullopt;
+    int style = 0;
+    unsigned long long titleLength = 0;
+    unsigned long long promptLength = 0;
+    if (std::sscanf(input.substr(0, headEnd).c_str(), "%d %llu %llu", &style, &titleLength,
+                    &promptLength) != 3 ||
+        titleLength + promptLength != input.size() - headEnd - 1)
+        return std::nullopt;
+    MessageRequest request;
+    request.style = style == static_cast<int>(core::MessageStyle::YesNoCancelQuestion)
+                        ? core::MessageStyle::YesNoCancelQuestion
+                        : core::MessageStyle::OkOnly;
+    request.title = input.substr(headEnd + 1, titleLength);
+    request.prompt = input.substr(headEnd + 1 + titleLength);
+    return request;
+}
+
+int showMessage(int& argc, char* argv[])
+{
+    const std::optional<MessageRequest> request = readMessageRequest();
+    if (!request) {
+        std::fputs("skyvane-qt: no message to show on the standard input\n", stderr);
+        return 1;
+    }
+    // The message is part of the background copy, which is the session manager's client.
+    qunsetenv("SESSION_MANAGER");
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    gui::qt::look::useProgramIcon(); // so that the taskbar shows it
+    gui::qt::QtDialogs dialogs;
+    // Without an owner the box stands aside, without taking the keyboard.
+    const core::Answer answer = dialogs.messageBox(nullptr, gui::qt::toText(request->prompt),
+                                                   request->style, gui::qt::toText(request->title));
+    return answeredStatus + static_cast<int>(answer);
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
-    using namespace skyvane;
+    // The words after the program's name, less those of the program that started this one.
+    std::vector<char*> words(argv, argv + argc);
+    const std::string_view mode = argc > 1 ? argv[1] : "";
+    std::optional<int> handedRegistration;
+    if (mode == "--settings-copy" && argc > 2) {
+        char* end = nullptr;
+        const long fd = std::strtol(argv[2], &end, 10);
+        handedRegistration = *end == '\0' && fd >= 0 && fd <= INT_MAX ? static_cast<int>(fd) : -1;
+        words.erase(words.begin() + 1, words.begin() + 3);
+    } else if (mode == "--message") {
+        words.erase(words.begin() + 1);
+    }
+    int count = static_cast<int>(words.size());
+    words.push_back(nullptr);
+    if (mode == "--message")
+        return showMessage(count, words.data());
+
+    switch (core::commandLine::read({argv + 1, argv + argc})) {
+    case core::commandLine::Request::Help:
+        std::fputs(core::commandLine::usage().c_str(), stdout);
+        return 0;
+    case core::commandLine::Request::Version:
+        std::fputs(core::commandLine::version().c_str(), stdout);
+        return 0;
+    case core::commandLine::Request::Run:
+        break;
+    }
+    // The program that hands a copy over has found the display already.
+    if (!handedRegistration && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+        std::fputs(core::commandLine::needsGraphicalSession().c_str(), stderr);
+        return 1;
+    }
+
     // Past a file size limit a write must fail and be reported like any other failure, not
     // kill the copy with its unsaved edits.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -23,12 +144,14 @@ int main(int argc, char* argv[])
     mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
 
     const QByteArray sessionManager = gui::qt::XsmpClient::takeAddress();
-    QApplication app(argc, argv);
+    QApplication app(count, words.data());
     // The background copy has no visible window, and closing one of its message boxes must not
     // end it; every way out ends the program explicitly.
     QApplication::setQuitOnLastWindowClosed(false);
 
     os::posix::PosixSystem system;
+    if (handedRegistration)
+        system.takeOverRegistration(*handedRegistration);
     gui::qt::QtDialogs dialogs;
     gui::qt::Form1Window window(dialogs);
     core::Form1 rules(window, system);

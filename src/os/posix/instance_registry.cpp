@@ -96,6 +96,23 @@ bool InstanceRegistry::previousInstance()
     return answer_;
 }
 
+int InstanceRegistry::keepAcrossExec()
+{
+    const int flags = copies_.valid() ? ::fcntl(copies_.get(), F_GETFD) : -1;
+    if (flags < 0 || ::fcntl(copies_.get(), F_SETFD, flags & ~FD_CLOEXEC) != 0)
+        return -1;
+    return copies_.get();
+}
+
+void InstanceRegistry::takeOver(int fd)
+{
+    asked_ = true;
+    answer_ = true;
+    // Not handed on again to whatever this program starts.
+    if (fd >= 0 && ::fcntl(fd, F_SETFD, FD_CLOEXEC) == 0)
+        copies_ = Fd(fd);
+}
+
 bool InstanceRegistry::checkAndRegister()
 {
     const auto registryIn = [this](const core::Bytes& runtime) {

@@ -28,6 +28,15 @@ public:
     // the first answer.
     bool previousInstance();
 
+    // A copy that goes on as another program of the same install (by exec) hands its
+    // registration on: the descriptor that holds it stays open across exec. -1 when none is
+    // held.
+    int keepAcrossExec();
+    // Takes over the registration of the copy that became this program, which found another
+    // copy running: the query answers so again without asking, and fd (when not -1) is held
+    // for this copy's life, so that the next copy still sees this one.
+    void takeOver(int fd);
+
 private:
     bool checkAndRegister();
 

@@ -34,6 +34,18 @@ bool PosixSystem::previousInstance()
     return registry_->previousInstance();
 }
 
+int PosixSystem::keepRegistrationAcrossExec()
+{
+    return registry_ ? registry_->keepAcrossExec() : -1;
+}
+
+void PosixSystem::takeOverRegistration(int fd)
+{
+    if (!registry_)
+        registry_.emplace(programFolder());
+    registry_->takeOver(fd);
+}
+
 core::FileStatus PosixSystem::createIfMissing(const core::Bytes& path)
 {
     return posix::createIfMissing(path);

@@ -21,6 +21,11 @@ public:
                                             const core::Bytes& target) override;
     void returnFreedMemory() override;
 
+    // The registration handed from one program of the install to the next as a copy goes on
+    // as the other (see InstanceRegistry).
+    int keepRegistrationAcrossExec();
+    void takeOverRegistration(int fd);
+
 private:
     std::optional<InstanceRegistry> registry_;
 };

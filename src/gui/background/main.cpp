@@ -1,0 +1,76 @@
+// The program a user starts: the background copy, on the core, the Linux layer and a plain
+// event loop, with no toolkit. A copy that finds another one running becomes the Qt program
+// and shows the settings window; the background copy's messages are the Qt program's too, each
+// in a process of its own, so that the toolkit's memory is paid only while there is something
+// to show.
+#include "core/command_line.h"
+#include "core/form1.h"
+#include "gui/background/display.h"
+#include "gui/background/event_loop.h"
+#include "gui/background/hidden_window.h"
+#include "gui/background/qt_program.h"
+#include "gui/background/session.h"
+#include "os/posix/posix_system.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+int main(int argc, char* argv[])
+{
+    using namespace skyvane;
+    namespace background = gui::background;
+    const std::vector<core::Bytes> words(argv + 1, argv + argc);
+    switch (core::commandLine::read({words.begin(), words.end()})) {
+    case core::commandLine::Request::Help:
+        std::fputs(core::commandLine::usage().c_str(), stdout);
+        return 0;
+    case core::commandLine::Request::Version:
+        std::fputs(core::commandLine::version().c_str(), stdout);
+        return 0;
+    case core::commandLine::Request::Run:
+        break;
+    }
+    // Past a file size limit a write must fail and be reported like any other failure, not
+    // kill the copy; a session manager or a display that goes away must not either.
+    std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    // Without a display there is no session to end with, and nothing could be shown.
+    core::Result<std::unique_ptr<background::Display>, core::Bytes> display =
+        background::Display::connect();
+    if (!display) {
+        std::fputs(display.error().c_str(), stderr);
+        return 1;
+    }
+
+    os::posix::PosixSystem system;
+    background::EventLoop loop;
+    const auto becomeSettingsCopy = [&] {
+        background::qtProgram::becomeSettingsCopy(system.keepRegistrationAcrossExec(), words);
+        std::fprintf(stderr, "skyvane: cannot open the settings window: %s: %s\n",
+                     background::qtProgram::path().c_str(), std::strerror(errno));
+        std::exit(1);
+    };
+    background::HiddenWindow window(loop, becomeSettingsCopy, words);
+    core::Form1 rules(window, system);
+    window.onTick([&rules] { rules.timer1Tick(); });
+    rules.load();
+
+    // The background copy: it ends with the graphical session, when the display server closes
+    // its connection or the session manager says the session is over, and asks nothing.
+    background::Display& server = *display.value();
+    loop.watch(server.fd(), [&] {
+        if (!server.stillOpen())
+            window.endNow();
+    });
+    std::optional<background::SessionClient> session;
+    if (server.isX11())
+        session.emplace(loop, [&window] { window.endNow(); });
+    return loop.run();
+}
