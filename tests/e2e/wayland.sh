@@ -3,7 +3,7 @@
 # logout through GNOME's session manager (a stand-in), the save question through the
 # compositor's close (ignored while About is open), and that the question, the file dialog and
 # About each name the settings window as their parent (xdg_toplevel.set_parent, read from the
-# client's protocol log).
+# client's protocol log); and that the background copy ends when the compositor does.
 # sway runs only as a user that is not root; the copies connect to it as root.
 source "$(dirname "$0")/../lib/base.sh"
 : "${SKYVANE:?set SKYVANE to the built program}"
@@ -24,7 +24,8 @@ chmod 644 "$work/sway.conf"
 setpriv --reuid=nobody --regid=nogroup --clear-groups env -i PATH=/usr/bin:/bin \
     XDG_RUNTIME_DIR="$compositor" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 \
     WLR_RENDERER=pixman sway -c "$work/sway.conf" >"$work/sway.log" 2>&1 &
-started+=($!)
+sway_pid=$!
+started+=("$sway_pid")
 for _ in $(seq 50); do
     [[ -S $compositor/wayland-1 ]] && ls "$compositor"/sway-ipc.*.sock >/dev/null 2>&1 && break
     sleep 0.1
@@ -136,4 +137,7 @@ if [[ -n ${FORM1_TEST:-} ]]; then
         "$FORM1_TEST" --gtest_filter='*RefuseToBeMaximized*' >"$work/maximize.log" 2>&1 ||
         fail "a fixed-size window took the maximized state: $(grep -A3 Failure "$work/maximize.log")"
 fi
+# The session ends with the compositor, and the background copy with it.
+kill "$sway_pid"
+wait_exit "$background" 10
 echo "wayland: ok"

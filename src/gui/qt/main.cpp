@@ -85,8 +85,6 @@ int showMessage(int& argc, char* argv[])
         std::fputs("skyvane-qt: no message to show on the standard input\n", stderr);
         return 1;
     }
-    // The message is part of the background copy, which is the session manager's client.
-    qunsetenv("SESSION_MANAGER");
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     gui::qt::look::useProgramIcon(); // so that the taskbar shows it
