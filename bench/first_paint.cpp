@@ -2,7 +2,10 @@
 // is first painted (XDamage reports its first drawing), then kills it, and prints the CPU
 // milliseconds (user and system) that the program had used by then. Needs an X server without
 // a window manager, where top-level windows are children of the root window.
-//   first_paint TITLE PROGRAM [ARGS...]
+//   first_paint [--since-open FILE] TITLE PROGRAM [ARGS...]
+// With --since-open, the milliseconds are counted from the last time FILE was opened before the
+// paint rather than from the start: the background copy reads its settings file at the tick
+// that shows a message, so that is the time from the tick to the message on the screen.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
@@ -13,6 +16,7 @@
 #include <poll.h>
 #include <string>
 
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,8 +38,18 @@ std::string titleOf(Display* display, Window window)
 
 int main(int argc, char* argv[])
 {
+    int inotify = -1;
+    if (argc > 2 && std::string(argv[1]) == "--since-open") {
+        inotify = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        if (inotify < 0 || inotify_add_watch(inotify, argv[2], IN_OPEN) < 0) {
+            std::fprintf(stderr, "first_paint: cannot watch %s\n", argv[2]);
+            return 1;
+        }
+        argc -= 2;
+        argv += 2;
+    }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: first_paint TITLE PROGRAM [ARGS...]\n");
+        std::fprintf(stderr, "usage: first_paint [--since-open FILE] TITLE PROGRAM [ARGS...]\n");
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -48,7 +62,8 @@ int main(int argc, char* argv[])
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     XSync(display, False);
 
-    const auto start = std::chrono::steady_clock::now();
+    auto start = std::chrono::steady_clock::now();
+    bool opened = inotify < 0;
     const pid_t child = fork();
     if (child == 0) {
         execvp(argv[2], argv + 2);
@@ -60,12 +75,19 @@ int main(int argc, char* argv[])
     const auto deadline = start + std::chrono::seconds(20);
     bool painted = false;
     while (!painted) {
+        // Read as soon as poll wakes for it, so that the time is the open's, to a tenth of a
+        // millisecond.
+        char events[4096];
+        if (inotify >= 0 && read(inotify, events, sizeof events) > 0) {
+            start = std::chrono::steady_clock::now();
+            opened = true;
+        }
         if (!XPending(display)) {
             const auto left = deadline - std::chrono::steady_clock::now();
             if (left <= std::chrono::steady_clock::duration::zero())
                 break;
-            pollfd x{ConnectionNumber(display), POLLIN, 0};
-            poll(&x, 1,
+            pollfd watched[] = {{ConnectionNumber(display), POLLIN, 0}, {inotify, POLLIN, 0}};
+            poll(watched, inotify < 0 ? 1 : 2,
                  static_cast<int>(
                      std::chrono::duration_cast<std::chrono::milliseconds>(left).count() + 1));
             continue;
@@ -80,7 +102,7 @@ int main(int argc, char* argv[])
         if (event.type != damageEvent + XDamageNotify)
             continue;
         const auto* damage = reinterpret_cast<XDamageNotifyEvent*>(&event);
-        if (titleOf(display, damage->drawable) != wanted)
+        if (titleOf(display, damage->drawable) != wanted || !opened)
             continue;
         const auto elapsed = std::chrono::steady_clock::now() - start;
         std::printf("%.1f", std::chrono::duration<double, std::milli>(elapsed).count());

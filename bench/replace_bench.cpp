@@ -1,7 +1,11 @@
-// Replacing a target through the panorama update, beside `cp` over the target and beside `cp`
-// to a temporary name plus `mv` (the same atomic work), in each folder given (a tmpfs and a
-// disk folder, say). The page cache is written out before every run, and the three take turns
-// in each round, so that a busy moment of the machine falls on all of them alike.
+// Replacing a target through the panorama update, beside `cp` over the target, beside `cp` to a
+// temporary name plus `mv` (the same atomic work), and beside the floor of that work done in
+// this process (copy_file_range into a new file, rename over the target, nothing else), in
+// each folder given (a tmpfs and a disk folder, say). The page cache is written out before
+// every run, and each run is timed with the writeback it leaves: a syncfs of the folder's file
+// system after it is counted on every side, since a copy that leaves its data to the kernel
+// only defers that cost. The four take turns in each round, so that a busy moment of the
+// machine falls on all of them alike.
 //
 // The update runs inside the program, as the background copy does it; `cp` and `mv` are
 // processes, whose start (loading cp's libraries, say) is no part of a copy. Each yardstick
@@ -46,7 +50,17 @@ double minimum(const std::vector<double>& values)
     return *std::min_element(values.begin(), values.end());
 }
 
-// Runs a program to its end and gives the milliseconds from its spawn to its exit.
+// The folder whose file system each run's writeback is waited for on.
+int syncFolder = -1;
+
+void syncWork()
+{
+    if (syncFolder >= 0)
+        ::syncfs(syncFolder);
+}
+
+// Runs a program to its end and gives the milliseconds from its spawn to its exit and the
+// writeback it left.
 double runMs(std::vector<std::string> args)
 {
     std::vector<char*> argv;
@@ -62,6 +76,7 @@ double runMs(std::vector<std::string> args)
     }
     int status = 0;
     waitpid(child, &status, 0);
+    syncWork();
     const double ms = msSince(start);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "%s failed\n", argv[0]);
@@ -87,6 +102,25 @@ bool makeFile(const std::string& path, long long bytes)
         written += put;
     }
     return ::close(fd) == 0 && ok;
+}
+
+// The floor of an atomic replacement: the content copied into a new file by the kernel, then
+// renamed over the target; no lock, no check, no attributes.
+bool copyAndRename(const std::string& source, const std::string& target)
+{
+    const std::string temporary = target + ".floor";
+    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    bool ok = in >= 0 && out >= 0;
+    for (ssize_t copied = 1; ok && copied > 0;) {
+        copied = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+        ok = copied >= 0;
+    }
+    if (in >= 0)
+        ::close(in);
+    if (out >= 0 && ::close(out) != 0)
+        ok = false;
+    return ok && ::rename(temporary.c_str(), target.c_str()) == 0;
 }
 
 // The file system's name, from its magic number: the replacement takes a different way on
@@ -116,7 +150,7 @@ std::string fileSystemOf(const std::string& folder)
 const char* goalOn(const std::string& fs)
 {
     if (fs == "ext4")
-        return "goal: <= 0.90 x cp from 16 MiB up";
+        return "goal: <= 0.95 x cp from 16 MiB up, with the writeback";
     if (fs == "tmpfs")
         return "goal: <= 1.00 x cp";
     if (fs == "btrfs" || fs == "xfs")
@@ -160,6 +194,7 @@ bool benchIn(const std::string& base)
         return false;
     }
     const std::string fs = fileSystemOf(dir);
+    syncFolder = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     std::printf("in %s (%s); load average at the start: %s\n", base.c_str(), fs.c_str(),
                 loadNow().c_str());
     std::printf("%s; ratios as median (min) of the rounds\n", goalOn(fs));
@@ -184,8 +219,8 @@ bool benchIn(const std::string& base)
     std::printf("empty runs subtracted from the yardsticks (median of 15): cp %.2f ms, mv %.2f "
                 "ms\n",
                 cpStart, mvStart);
-    std::printf("%8s %7s %11s %9s %12s %18s %18s\n", "size", "rounds", "update ms", "cp ms",
-                "cp + mv ms", "vs cp", "vs cp + mv");
+    std::printf("%8s %7s %11s %9s %12s %10s %15s %15s %15s\n", "size", "rounds", "update ms",
+                "cp ms", "cp + mv ms", "floor ms", "vs cp", "vs cp + mv", "vs floor");
 
     for (const int mib : {1, 16, 128, 512}) {
         const int rounds = mib >= 512 ? 5 : 9;
@@ -198,10 +233,12 @@ bool benchIn(const std::string& base)
         std::vector<double> update;
         std::vector<double> cp;
         std::vector<double> cpMv;
+        std::vector<double> floor;
         for (int round = 0; round < rounds; ++round) {
             ::sync();
             const Clock::time_point start = Clock::now();
             const skyvane::core::CopyStatus copied = skyvane::os::posix::copyOver(source, target);
+            syncWork();
             update.push_back(msSince(start));
             if (!copied) {
                 std::fprintf(stderr, "update failed: %s: %s\n", copied.error().file.path.c_str(),
@@ -211,21 +248,32 @@ bool benchIn(const std::string& base)
             cp.push_back(runMs({"cp", source, target}) - cpStart);
             cpMv.push_back(runMs({"cp", source, temporary}) - cpStart +
                            runMs({"mv", temporary, target}) - mvStart);
+            ::sync();
+            const Clock::time_point floorStart = Clock::now();
+            if (!copyAndRename(source, target)) {
+                std::fprintf(stderr, "the plain copy and rename failed\n");
+                return false;
+            }
+            syncWork();
+            floor.push_back(msSince(floorStart));
         }
-        const Ratio vsCp = ratios(update, cp);
-        const Ratio vsCpMv = ratios(update, cpMv);
-        char cpText[32];
-        char cpMvText[32];
-        std::snprintf(cpText, sizeof cpText, "%.2f (%.2f)", vsCp.median, vsCp.min);
-        std::snprintf(cpMvText, sizeof cpMvText, "%.2f (%.2f)", vsCpMv.median, vsCpMv.min);
-        std::printf("%4d MiB %7d %11.2f %9.2f %12.2f %18s %18s\n", mib, rounds, median(update),
-                    median(cp), median(cpMv), cpText, cpMvText);
+        const auto text = [](const Ratio& ratio) {
+            char out[32];
+            std::snprintf(out, sizeof out, "%.2f (%.2f)", ratio.median, ratio.min);
+            return std::string(out);
+        };
+        std::printf("%4d MiB %7d %11.2f %9.2f %12.2f %10.2f %15s %15s %15s\n", mib, rounds,
+                    median(update), median(cp), median(cpMv), median(floor),
+                    text(ratios(update, cp)).c_str(), text(ratios(update, cpMv)).c_str(),
+                    text(ratios(update, floor)).c_str());
         std::fflush(stdout);
         ::unlink(source.c_str());
     }
     ::unlink(target.c_str());
     ::unlink(empty.c_str());
     ::rmdir(dir.c_str());
+    ::close(syncFolder);
+    syncFolder = -1;
     std::printf("load average at the end: %s\n", loadNow().c_str());
     return true;
 }

@@ -5,7 +5,8 @@
 # and the load average is printed with every part. Measures and prints; never fails on a
 # figure. Takes about five minutes. Built with -DSKYVANE_BENCH=ON (the test command builds it).
 #   bash bench/run.sh [BUILD-FOLDER]
-# SKYVANE_BENCH_PARTS="replace settings background paint leave" (the default: all) picks parts.
+# SKYVANE_BENCH_PARTS="replace settings background message large paint leave" (the default: all)
+# picks parts.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
@@ -32,7 +33,7 @@ ratios() { awk '$2 > 0 {print $1 / $2}' | median_min; }
 # The load averages over 1, 5 and 15 minutes lag behind; the runnable threads of the moment do
 # not.
 load() { awk '{split($4, now, "/"); printf "load average %s %s %s, %d runnable", $1, $2, $3, now[1]}' /proc/loadavg; }
-part() { [[ " ${SKYVANE_BENCH_PARTS:-replace settings background paint leave} " == *" $1 "* ]]; }
+part() { [[ " ${SKYVANE_BENCH_PARTS:-replace settings background message large paint leave} " == *" $1 "* ]]; }
 # What the end of the run sums up: one line per goal, with its figure.
 summary=()
 goal() { summary+=("$(printf '%-64s %-26s %s' "$1" "$2" "$3")"); }
@@ -48,19 +49,19 @@ if part replace; then
     disk=$(mktemp -d -p /var/tmp skyvane-bench-XXXXXX)
     "$build/bench/replace_bench" /dev/shm "$disk" | tee "$work/replace.txt"
     rm -rf "$disk"
-    # The rows of a file system's table: size, then the ratios against cp and against cp + mv.
+    # The rows of a file system's table: size, then the ratios against cp, cp + mv and the floor.
     replace_row() {
         awk -v fs="$1" -v mib="$2" '/^in / {on = index($0, "(" fs ")") > 0}
-            on && $1 == mib && $2 == "MiB" {print $7, $8, "|", $9, $10}' "$work/replace.txt"
+            on && $1 == mib && $2 == "MiB" {print $8, $9, "|", $10, $11, "|", $12, $13}' "$work/replace.txt"
     }
     for fs in tmpfs ext4; do
         case $fs in
         tmpfs) wanted="<= 1.00 x cp" ;;
-        ext4) wanted="<= 0.90 x cp from 16 MiB" ;;
+        ext4) wanted="<= 0.95 x cp from 16 MiB" ;;
         esac
         for mib in 16 128 512; do
             row=$(replace_row "$fs" "$mib")
-            [[ -n $row ]] && goal "update of $mib MiB on $fs, vs cp | vs cp + mv" "$wanted" "$row"
+            [[ -n $row ]] && goal "update of $mib MiB on $fs with its writeback, vs cp | cp + mv | floor" "$wanted" "$row"
         done
     done
 fi
@@ -73,16 +74,29 @@ fi
 
 # The time each thread of PID has run, in ms (the scheduler's own count, in ns).
 cpu_ms() { cat /proc/"$1"/task/*/schedstat | awk '{n += $1} END {printf "%.1f", n / 1e6}'; }
-rss_kib() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
-# What the process alone holds: the pages no other process shares (USS).
-private_kib() { awk '/^Private_(Clean|Dirty):/ {n += $2} END {print n}' "/proc/$1/smaps_rollup"; }
+# Memory of PID as /proc/PID/smaps counts it, less the mappings of libfaketime, which the
+# benchmark adds to every program it speeds up and no user has: FIELD is Rss, Pss (each page
+# counted once however many processes share it: a process's own pages in full, a shared one
+# divided among those that map it) or Private (the pages no other process shares, USS).
+memory_kib() {
+    awk -v field="$2" '/^[0-9a-f]+-[0-9a-f]+ / {faking = ($6 ~ /libfaketime/)}
+        !faking && index($1, field) == 1 && $1 ~ /^(Rss|Pss|Private_Clean|Private_Dirty):$/ {n += $2}
+        END {print n + 0}' "/proc/$1/smaps"
+}
+rss_kib() { memory_kib "$1" Rss; }
+pss_kib() { memory_kib "$1" Pss; }
+private_kib() { memory_kib "$1" Private; }
+peak_kib() { awk '/^VmHWM:/ {print $2}' "/proc/$1/status"; }
 # Wake-ups: each time one of its threads went to sleep and was woken again, the kernel counts a
 # voluntary context switch. Preemptions of a running thread (the involuntary ones) are not
 # wake-ups and are left out. The README counts them the same way.
 wakeups() { cat /proc/"$1"/task/*/status | awk '/^voluntary_ctxt_switches:/ {n += $2} END {print n}'; }
+# Seconds since the part began.
+elapsed() { awk -v s="$part_start" -v n="$(date +%s.%N)" 'BEGIN {print n - s}'; }
+wait_until() { while awk -v e="$(elapsed)" -v t="$1" 'BEGIN {exit !(e < t)}'; do sleep 0.1; done; }
 
-# settings_file FILE TARGET ENTRIES: a settings file whose ENTRIES panoramas are all real files,
-# made as hard links of three 4 MiB pictures, so that any drawn entry can be copied.
+# settings_file FILE TARGET ENTRIES [INTERVAL]: a settings file whose ENTRIES panoramas are all
+# real files, made as hard links of three 4 MiB pictures, so that any drawn entry can be copied.
 pictures=$work/pictures
 mkdir -p "$pictures/many" "$work/cache"
 for name in dawn noon dusk; do head -c 4194304 /dev/urandom >"$pictures/$name.bmp"; done
@@ -94,104 +108,245 @@ for i in range(count):
     os.link(f"{folder}/{names[i % 3]}.bmp", f"{folder}/many/sky {i:06d}.bmp")
 EOF
 settings_file() {
-    local file=$1 target=$2 entries=$3
+    local file=$1 target=$2 entries=$3 interval=${4:-10}
     if [[ $entries -le 3 ]]; then
-        printf '%s\r\n10\r\n%s\r\n%s\r\n%s\r\n' "$target" "$pictures/dawn.bmp" \
+        printf '%s\r\n%s\r\n%s\r\n%s\r\n%s\r\n' "$target" "$interval" "$pictures/dawn.bmp" \
             "$pictures/noon.bmp" "$pictures/dusk.bmp" >"$file"
     else
-        { printf '%s\r\n10\r\n' "$target"
+        { printf '%s\r\n%s\r\n' "$target" "$interval"
           ls "$pictures/many" | head -n "$entries" | sed "s|^|$pictures/many/|; s|\$|\r|"; } >"$file"
     fi
 }
+# cp_cpu_ms ROUNDS FILE...: the CPU (user and system, ms) that cp takes to copy each FILE to a
+# new name, all of them together, less as many runs of cp on an empty file; one line a round.
+cp_cpu_ms() {
+    python3 - "$work" "$@" <<'EOF'
+import os, sys
+work, rounds, files = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
+empty = os.path.join(work, "empty-for-cp")
+open(empty, "w").close()
+def cpu(source):
+    copy = os.path.join(work, "cp-yardstick")
+    pid = os.posix_spawnp("cp", ["cp", source, copy], os.environ)
+    _, status, usage = os.wait4(pid, 0)
+    os.unlink(copy)
+    return (usage.ru_utime + usage.ru_stime) * 1000
+for _ in range(rounds):
+    print("%.2f" % sum(cpu(f) - cpu(empty) for f in files))
+EOF
+}
 
 if part background; then
-    echo "== the background copy beside a bare hidden Qt program with one timer ($(load))"
-    echo "(three sets side by side: Skyvane with 3 entries, Skyvane with 100,000 entries, the bare"
-    echo " program; clock x100, so 60 s make 100 minutes; 4 MiB panoramas, an update every 10"
-    echo " minutes; ratios are the median (min) of the three sets' own ratios)"
+    echo "== the waiting background copy beside the floor program and a bare hidden Qt program ($(load))"
+    echo "(three sets side by side, each of Skyvane with 3 entries, Skyvane with 100,000 entries,"
+    echo " the floor program (a timerfd and copy_file_range of the same 4 MiB panorama every tenth"
+    echo " minute) and a bare hidden Qt program with one timer, started in turn; clock x100, so 60 s"
+    echo " make 100 minutes; an update every 10 minutes; memory in KiB after the first update and"
+    echo " after the tenth; ratios are the median (min) of the sets' own ratios)"
     sets=()
+    part_start=$(date +%s.%N)
     for set in 1 2 3; do
-        pids=()
-        for kind in short long; do
-            app=$(new_folder "background-$kind-$set")
-            entries=3
-            [[ $kind == long ]] && entries=100000
-            settings_file "$app/skyvane.ini" "$work/cache/fall_day1-$kind-$set.bmp" "$entries"
-            launch "$app" 100
-            pids+=("$LAUNCHED")
+        declare -A pid_of=()
+        kinds=(short long floor bare)
+        # Each set starts its programs in another order, so that none is always first.
+        for i in 0 1 2 3; do
+            kind=${kinds[$(((i + set) % 4))]}
+            app=$work/background-$kind-$set
+            mkdir -p "$app"
+            case $kind in
+            short | long)
+                copy_program "$app"
+                entries=3
+                [[ $kind == long ]] && entries=100000
+                settings_file "$app/skyvane.ini" "$work/cache/fall_day1-$kind-$set.bmp" "$entries"
+                launch "$app" 100 ;;
+            floor)
+                cp "$build/bench/floor_timer" "$app/"
+                launch "$app" 100 ./floor_timer "$pictures/dawn.bmp" "$work/cache/floor-$set.bmp" 10 ;;
+            bare)
+                cp "$build/bench/bare_timer" "$app/"
+                launch "$app" 100 ./bare_timer ;;
+            esac
+            pid_of[$kind]=$LAUNCHED
         done
-        bare=$(new_folder "bare-$set")
-        cp "$build/bench/bare_timer" "$bare/"
-        launch "$bare" 100 ./bare_timer
-        pids+=("$LAUNCHED")
-        sets+=("${pids[*]}")
+        sets+=("${pid_of[short]} ${pid_of[long]} ${pid_of[floor]} ${pid_of[bare]}")
     done
     long_file_kib=$(($(stat -c %s "$work/background-long-1/skyvane.ini") / 1024))
-    sleep 5
-    declare -A rss0 wake0 cpu0
-    for set in "${sets[@]}"; do
-        for pid in $set; do
-            rss0[$pid]=$(rss_kib "$pid"); wake0[$pid]=$(wakeups "$pid"); cpu0[$pid]=$(cpu_ms "$pid")
-        done
-    done
-    echo "measuring for 60 s from the 5 s mark; $(load)"
-    sleep 60
-    # The window holds ten updates, at the 10th, 20th ... 100th minute of the copy's clock.
-    updates=10
+    # The first update comes at the sixth second (the tenth minute), the tenth at the sixtieth.
     declare -A figures
-    for set in "${sets[@]}"; do
-        read -r short long bare <<<"$set"
-        for who in short long bare; do
-            pid=${!who}
-            figures[$who.rss0]+="${rss0[$pid]} "
-            figures[$who.rss1]+="$(rss_kib "$pid") "
-            figures[$who.private1]+="$(private_kib "$pid") "
-            figures[$who.growth]+="$(($(rss_kib "$pid") - rss0[$pid])) "
-            figures[$who.wake]+="$(awk -v a="${wake0[$pid]}" -v b="$(wakeups "$pid")" 'BEGIN {printf "%.2f", (b - a) / 100}') "
-            figures[$who.cpu]+="$(awk -v a="${cpu0[$pid]}" -v b="$(cpu_ms "$pid")" 'BEGIN {printf "%.1f", b - a}') "
+    take() {
+        local key=$1 set pid who
+        for set in "${sets[@]}"; do
+            read -r short long floor bare <<<"$set"
+            for who in short long floor bare; do
+                pid=${!who}
+                figures[$who.rss$key]+="$(rss_kib "$pid") "
+                figures[$who.pss$key]+="$(pss_kib "$pid") "
+                figures[$who.private$key]+="$(private_kib "$pid") "
+                figures[$who.wake$key]+="$(wakeups "$pid") "
+                figures[$who.cpu$key]+="$(cpu_ms "$pid") "
+            done
         done
-    done
-    echo "$(load) at the end"
+    }
+    wait_until 8.5
+    take 1
+    first_at=$(elapsed)
+    echo "after the first update at ${first_at%.*} s: $(load)"
+    wait_until 62.5
+    take 2
+    last_at=$(elapsed)
+    echo "after the tenth update at ${last_at%.*} s: $(load)"
+    minutes=$(awk -v a="$first_at" -v b="$last_at" 'BEGIN {print (b - a) / 0.6}')
+    updates=9 # the second to the tenth
     written=$(ls "$work/cache" | wc -l)
     for set in "${sets[@]}"; do for pid in $set; do kill_now "$pid"; done; done
-    # m KEY: the median of a figure over the sets; per_set KEY KEY: the sets' pairs of two figures.
-    m() { tr ' ' '\n' <<<"${figures[$1]}" | grep . | median; }
-    per_set() { paste -d ' ' <(tr ' ' '\n' <<<"${figures[$1]}" | grep .) <(tr ' ' '\n' <<<"${figures[$2]}" | grep .); }
-    printf '%-34s %10s %10s %10s %16s %16s\n' "(medians)" "3 entries" "100,000" bare \
-        "3 / bare" "100,000 / bare"
-    for figure in "RSS at 5 s (KiB):rss0" "RSS after 100 minutes (KiB):rss1" \
-        "private after 100 minutes (KiB):private1" "RSS growth (KiB):growth" \
-        "wake-ups per minute:wake"; do
+    # column KEY: a figure of every set, one a line; pairs KEY1 KEY2: two of them side by side.
+    column() { tr ' ' '\n' <<<"${figures[$1]}" | grep .; }
+    pairs() { paste -d ' ' <(column "$1") <(column "$2"); }
+    m() { column "$1" | median; }
+    # change WHO FIGURE [PER]: the second taking less the first, per PER, of each set.
+    change() { pairs "$1.${2}1" "$1.${2}2" | awk -v per="${3:-1}" '{print ($2 - $1) / per}'; }
+    printf '%-38s %10s %10s %10s %10s %16s %16s\n' "(medians)" "3 entries" "100,000" floor \
+        "bare Qt" "3 / floor" "100,000 / floor"
+    for figure in "RSS after the first update (KiB):rss1" "RSS after the tenth update (KiB):rss2" \
+        "PSS after the tenth update (KiB):pss2" "private after the tenth update (KiB):private2"; do
         label=${figure%%:*} key=${figure##*:}
-        short_ratio=- long_ratio=-
-        # A growth of none is no yardstick to divide by.
-        if [[ $key != growth ]]; then
-            short_ratio=$(per_set "short.$key" "bare.$key" | ratios)
-            long_ratio=$(per_set "long.$key" "bare.$key" | ratios)
-        fi
-        printf '%-34s %10s %10s %10s %16s %16s\n' "$label" "$(m "short.$key")" "$(m "long.$key")" \
-            "$(m "bare.$key")" "$short_ratio" "$long_ratio"
+        printf '%-38s %10s %10s %10s %10s %16s %16s\n' "$label" "$(m "short.$key")" "$(m "long.$key")" \
+            "$(m "floor.$key")" "$(m "bare.$key")" "$(pairs "short.$key" "floor.$key" | ratios)" \
+            "$(pairs "long.$key" "floor.$key" | ratios)"
     done
-    # Beyond the tick: what the copy does more than the bare program in the same minutes.
-    beyond() { per_set "$1" "bare.$2" | awk -v n="$3" '{print ($1 - $2) / n}' | median_min; }
-    wake_short=$(per_set short.wake bare.wake | awk -v u="$updates" '{print ($1 - $2) * 100 / u}' | median_min)
-    wake_long=$(per_set long.wake bare.wake | awk -v u="$updates" '{print ($1 - $2) * 100 / u}' | median_min)
-    cpu_short=$(beyond short.cpu cpu "$updates")
-    cpu_long=$(beyond long.cpu cpu "$updates")
-    echo "private above the bare program (KiB): 3 entries $(( $(m short.private1) - $(m bare.private1) )), 100,000 entries $(( $(m long.private1) - $(m bare.private1) ))"
-    echo "wake-ups per update beyond the tick, median (min): 3 entries $wake_short, 100,000 entries $wake_long ($updates updates)"
-    echo "CPU ms per update beyond the tick, median (min): 3 entries $cpu_short, 100,000 entries $cpu_long (a $long_file_kib KiB settings file)"
-    [[ $written -eq 6 ]] || echo "(note: $written of 6 targets were written)"
-    goal "background copy, RSS after updates, 100,000 entries / bare" "<= 1.05" \
-        "$(per_set long.rss1 bare.rss1 | ratios)"
-    goal "background copy, RSS after updates, 3 entries / bare" "about 1" \
-        "$(per_set short.rss1 bare.rss1 | ratios)"
-    goal "background copy, RSS growth over 100 minutes (KiB), 3 | 100,000" "none" \
-        "$(m short.growth) | $(m long.growth); bare $(m bare.growth)"
-    goal "background copy, wake-ups per minute / bare" "once a minute" \
-        "$(per_set short.wake bare.wake | ratios); $(m short.wake) vs $(m bare.wake)"
-    goal "background copy, CPU ms per update, 3 | 100,000 entries" "linear in the file" \
-        "$cpu_short | $cpu_long"
+    for who in short long floor bare; do
+        change "$who" rss >"$work/growth-$who"
+        change "$who" wake "$minutes" >"$work/wake-$who"
+        change "$who" cpu "$updates" >"$work/cpu-$who"
+    done
+    printf '%-38s %10s %10s %10s %10s\n' "RSS growth, first to tenth update (KiB)" \
+        "$(median <"$work/growth-short")" "$(median <"$work/growth-long")" \
+        "$(median <"$work/growth-floor")" "$(median <"$work/growth-bare")"
+    printf '%-38s %10s %10s %10s %10s\n' "wake-ups per minute" \
+        "$(median_min <"$work/wake-short")" "$(median_min <"$work/wake-long")" \
+        "$(median_min <"$work/wake-floor")" "$(median_min <"$work/wake-bare")"
+    echo "RSS against the bare Qt program, median (min): 3 entries $(pairs short.rss2 bare.rss2 | ratios), 100,000 entries $(pairs long.rss2 bare.rss2 | ratios)"
+    # CPU of an update: what the copy used over the nine updates and the ninety minutes between
+    # them, per update; the ticks are in it.
+    cpu_short=$(median_min <"$work/cpu-short")
+    cpu_long=$(median_min <"$work/cpu-long")
+    cp_cpu_ms 9 "$work/background-long-1/skyvane.ini" "$pictures/dawn.bmp" >"$work/cp-long"
+    cp_cpu_ms 9 "$work/background-short-1/skyvane.ini" "$pictures/dawn.bmp" >"$work/cp-short"
+    echo "CPU ms per update, with its ten minutes of ticks, median (min): 3 entries $cpu_short, 100,000 entries $cpu_long (a $long_file_kib KiB settings file)"
+    echo "cp of the settings file and the 4 MiB panorama, CPU ms, median (min) of 9: 3 entries $(median_min <"$work/cp-short"), 100,000 entries $(median_min <"$work/cp-long")"
+    cpu_ratio=$(awk -v cp="$(median <"$work/cp-long")" '{print $1, cp}' "$work/cpu-long" | ratios)
+    echo "($(load) at the end)"
+    [[ $written -eq 9 ]] || echo "(note: $written of 9 targets were written)"
+    goal "background copy, PSS after 100 minutes / floor, 3 entries" "<= 1.5" \
+        "$(pairs short.pss2 floor.pss2 | ratios); $(m short.pss2) vs $(m floor.pss2) KiB"
+    goal "background copy, PSS after 100 minutes / floor, 100,000 entries" "<= 1.5" \
+        "$(pairs long.pss2 floor.pss2 | ratios); $(m long.pss2) KiB"
+    goal "background copy, RSS after 100 minutes (KiB), 3 | 100,000 entries" "<= 4096" \
+        "$(column short.rss2 | median_min) | $(column long.rss2 | median_min)"
+    goal "background copy, RSS growth from the first update on (KiB), 3 | 100,000" "none" \
+        "$(median_min <"$work/growth-short") | $(median_min <"$work/growth-long")"
+    goal "background copy, wake-ups per minute, 3 | 100,000; floor" "one a minute" \
+        "$(median <"$work/wake-short") | $(median <"$work/wake-long"); $(median <"$work/wake-floor")"
+    goal "CPU per update, 100,000 entries / cp of the file and the panorama" "<= 1.5" \
+        "$cpu_ratio; $(median <"$work/cpu-long") vs $(median <"$work/cp-long") ms"
+    echo
+fi
+
+if part message; then
+    echo "== a message of the background copy ($(load))"
+    echo "(9 rounds, in turn: from the tick that needs it (the copy's reading of its settings file"
+    echo " just before) to the message's first paint, clock x100; the message process alone, from"
+    echo " its start; a bare Qt window with one label, from its start; ms)"
+    app=$(new_folder message)
+    printf '\r\n1\r\n' >"$app/skyvane.ini"
+    printf '0 13 5\nSkyvane errorHello' >"$work/message-request"
+    : >"$work/message.txt"
+    for _ in $(seq 9); do
+        read -r t _ < <(cd "$app" && "$build/bench/first_paint" --since-open "$app/skyvane.ini" \
+            'Skyvane error' env LD_PRELOAD="$FAKETIME_LIB" FAKETIME="+0 x100" NO_FAKE_STAT=1 ./skyvane)
+        read -r p _ < <(cd "$app" && "$build/bench/first_paint" 'Skyvane error' ./skyvane-qt --message \
+            <"$work/message-request")
+        read -r b _ < <("$build/bench/first_paint" 'Bare window' "$build/bench/bare_window")
+        [[ -n ${t:-} && -n ${p:-} && -n ${b:-} ]] || fail "a message was not painted"
+        echo "$t $p $b" >>"$work/message.txt"
+    done
+    printf '%-48s %s\n' "from the tick to the message" "$(awk '{print $1}' "$work/message.txt" | median_min)" \
+        "the message process alone" "$(awk '{print $2}' "$work/message.txt" | median_min)" \
+        "a bare Qt window with one label" "$(awk '{print $3}' "$work/message.txt" | median_min)"
+    goal "a message of the background copy, from its tick to its paint (ms)" "<= 150" \
+        "$(awk '{print $1}' "$work/message.txt" | median_min)"
+
+    echo "-- the copy's memory waiting, while its message is shown, and after it is closed (KiB)"
+    echo "(3 rounds; an empty target and an interval of 10 minutes: the message at the sixth second)"
+    printf '\r\n10\r\n' >"$app/skyvane.ini"
+    printf '%-7s %22s %22s %22s\n' round "waiting RSS PSS USS" "shown RSS PSS USS" "after RSS PSS USS"
+    : >"$work/after.txt"
+    for round in 1 2 3; do
+        launch "$app" 100
+        copy=$LAUNCHED
+        wait_registered "$copy"
+        sleep 3
+        before="$(rss_kib "$copy") $(pss_kib "$copy") $(private_kib "$copy")"
+        wait_window "$copy" "$TITLE_ERROR" 20
+        box=$WINDOW
+        shower=$(xdotool getwindowpid "$box")
+        shown="$(rss_kib "$copy") $(pss_kib "$copy") $(private_kib "$copy")"
+        shower_rss=$(rss_kib "$shower")
+        keys "$box" Return
+        wait_exit "$shower" 5
+        sleep 0.5
+        after="$(rss_kib "$copy") $(pss_kib "$copy") $(private_kib "$copy")"
+        kill_now "$copy"
+        printf '%-7s %22s %22s %22s   (the message process: RSS %s)\n' "$round" "$before" "$shown" "$after" "$shower_rss"
+        echo "$before $after" >>"$work/after.txt"
+    done
+    goal "background copy after a message, RSS | PSS above waiting (KiB)" "0" \
+        "$(awk '{print $4 - $1}' "$work/after.txt" | median_min) | $(awk '{print $5 - $2}' "$work/after.txt" | median_min)"
+    echo
+fi
+
+if part large; then
+    echo "== a settings file of 200 MiB of entries ($(load))"
+    app=$(new_folder large)
+    python3 - "$app/skyvane.ini" "$work/cache/fall_day1-large.bmp" "$pictures" <<'EOF'
+import sys
+path, target, pictures = sys.argv[1:4]
+names = [f"{pictures}/{n}.bmp" for n in ("dawn", "noon", "dusk")]
+with open(path, "wb") as out:
+    out.write(f"{target}\r\n5\r\n".encode())
+    block = "".join(f"{names[i % 3]}\r\n" for i in range(30000)).encode()
+    while out.tell() < 200 * 1024 * 1024:
+        out.write(block)
+EOF
+    size_kib=$(($(stat -c %s "$app/skyvane.ini") / 1024))
+    entries=$(($(wc -l <"$app/skyvane.ini") - 2))
+    # The file is in the page cache, as one just saved is, for the copy and for cp alike.
+    cat "$app/skyvane.ini" >/dev/null
+    part_start=$(date +%s.%N)
+    launch "$app" 100
+    copy=$LAUNCHED
+    wait_registered "$copy"
+    target=$work/cache/fall_day1-large.bmp
+    # An update every 5 minutes, 3 s: the figures between the first and the second, and between
+    # the third and the fourth.
+    wait_until 4.5
+    [[ -e $target ]] || fail "no update from the large file within 4.5 s"
+    cpu0=$(cpu_ms "$copy")
+    wait_until 10.5
+    cpu1=$(cpu_ms "$copy")
+    waiting=$(rss_kib "$copy")
+    peak=$(peak_kib "$copy")
+    works=no
+    for p in "$pictures"/{dawn,noon,dusk}.bmp; do cmp -s "$p" "$target" && works=yes; done
+    alive "$copy" || fail "the background copy ended with a settings file of 200 MiB"
+    kill_now "$copy"
+    cp_large=$(cp_cpu_ms 3 "$app/skyvane.ini" "$pictures/dawn.bmp" | median)
+    echo "$entries entries, $size_kib KiB; the target holds a panorama: $works"
+    echo "RSS between updates $waiting KiB; the most it held (VmHWM) $peak KiB: $((peak - waiting)) KiB more, $(ratio $((peak - waiting)) "$size_kib") x the file"
+    echo "CPU per update about $(awk -v a="$cpu0" -v b="$cpu1" 'BEGIN {printf "%.0f", (b - a) / 2}') ms (two updates in the window); cp of the file and a panorama $cp_large ms"
+    goal "200 MiB settings file: the most the copy holds beyond waiting / file" "<= 1.0" \
+        "$(ratio $((peak - waiting)) "$size_kib"); updates work: $works"
     echo
 fi
 
@@ -205,27 +360,32 @@ if part paint; then
     settings_file "$long_app/skyvane.ini" "$work/cache/fall_day1.bmp" 100000
     start_background "$long_app"
     long_background=$BACKGROUND
-    # first_paint_rounds N: N rounds of a settings window with 3 entries, the bare window and a
-    # settings window with 100,000 entries, in turn; one line "short bare long" (ms, then CPU ms)
-    # a round.
+    # first_paint_rounds N: N rounds of a settings window with 3 entries, the bare window with the
+    # same fourteen controls, the bare window with one label and a settings window with 100,000
+    # entries, in turn; one line a round: "short controls label long" in ms, then their CPU ms.
     first_paint_rounds() {
         local round
         for round in $(seq "$1"); do
             read -r s sc < <(cd "$short_app" && "$build/bench/first_paint" 'Skyvane v1.0' ./skyvane)
+            read -r c cc < <("$build/bench/first_paint" 'Bare controls' "$build/bench/bare_controls")
             read -r b bc < <("$build/bench/first_paint" 'Bare window' "$build/bench/bare_window")
             read -r l lc < <(cd "$long_app" && "$build/bench/first_paint" 'Skyvane v1.0' ./skyvane)
-        [[ -n ${s:-} && -n ${b:-} && -n ${l:-} ]] || fail "a window was not painted"
-            echo "$s $b $l $sc $bc $lc"
+            [[ -n ${s:-} && -n ${c:-} && -n ${b:-} && -n ${l:-} ]] || fail "a window was not painted"
+            echo "$s $c $b $l $sc $cc $bc $lc"
         done
     }
     first_paint_report() {
-        local rounds=$1
-        printf '%-40s %10s %10s\n' "(median of $(wc -l <"$rounds") starts)" "ms" "CPU ms"
-        printf '%-40s %10s %10s\n' "settings window, 3 entries" "$(awk '{print $1}' "$rounds" | median)" "$(awk '{print $4}' "$rounds" | median)"
-        printf '%-40s %10s %10s\n' "bare window with one label" "$(awk '{print $2}' "$rounds" | median)" "$(awk '{print $5}' "$rounds" | median)"
-        printf '%-40s %10s %10s\n' "settings window, 100,000 entries" "$(awk '{print $3}' "$rounds" | median)" "$(awk '{print $6}' "$rounds" | median)"
-        echo "3 entries / bare, median (min): $(awk '{print $1, $2}' "$rounds" | ratios)"
-        echo "100,000 entries / 3 entries, median (min): $(awk '{print $3, $1}' "$rounds" | ratios)"
+        local rounds=$1 i
+        local names=("settings window, 3 entries" "the same 14 controls, no logic"
+            "one label" "settings window, 100,000 entries")
+        printf '%-40s %16s %16s\n' "(median (min) of $(wc -l <"$rounds") starts)" "ms" "CPU ms"
+        for i in 1 2 3 4; do
+            printf '%-40s %16s %16s\n' "${names[$((i - 1))]}" "$(awk -v c="$i" '{print $c}' "$rounds" | median_min)" \
+                "$(awk -v c=$((i + 4)) '{print $c}' "$rounds" | median_min)"
+        done
+        echo "3 entries / the same controls, median (min): $(awk '{print $1, $2}' "$rounds" | ratios)"
+        echo "3 entries / one label, median (min): $(awk '{print $1, $3}' "$rounds" | ratios)"
+        echo "100,000 entries / 3 entries, median (min): $(awk '{print $4, $1}' "$rounds" | ratios)"
     }
     echo "-- as the machine is ($(load))"
     first_paint_rounds 25 >"$work/paint-idle.txt"
@@ -242,10 +402,11 @@ if part paint; then
     first_paint_rounds 25 >"$work/paint-loaded.txt"
     for pid in "${busy[@]}"; do kill_now "$pid"; done
     first_paint_report "$work/paint-loaded.txt"
-    goal "first paint, 3 entries / bare window" "<= 1.10" "$(awk '{print $1, $2}' "$work/paint-idle.txt" | ratios)"
-    goal "first paint, 3 entries / bare window, loaded" "<= 1.10" "$(awk '{print $1, $2}' "$work/paint-loaded.txt" | ratios)"
-    goal "first paint, 100,000 entries / 3 entries" "<= 1.30" "$(awk '{print $3, $1}' "$work/paint-idle.txt" | ratios)"
-    goal "first paint, 100,000 entries / 3 entries, loaded" "<= 1.30" "$(awk '{print $3, $1}' "$work/paint-loaded.txt" | ratios)"
+    goal "first paint, 3 entries / the same 14 controls" "<= 1.05" "$(awk '{print $1, $2}' "$work/paint-idle.txt" | ratios)"
+    goal "first paint, 3 entries / the same 14 controls, loaded" "<= 1.05" "$(awk '{print $1, $2}' "$work/paint-loaded.txt" | ratios)"
+    goal "first paint, 3 entries / one label (the old yardstick)" "" "$(awk '{print $1, $3}' "$work/paint-idle.txt" | ratios)"
+    goal "first paint, 100,000 entries / 3 entries" "<= 1.30" "$(awk '{print $4, $1}' "$work/paint-idle.txt" | ratios)"
+    goal "first paint, 100,000 entries / 3 entries, loaded" "<= 1.30" "$(awk '{print $4, $1}' "$work/paint-loaded.txt" | ratios)"
     kill_now "$short_background"
     kill_now "$long_background"
     echo

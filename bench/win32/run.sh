@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # What the Windows program costs, measured under Wine: the background copy's resident memory
-# beside a bare Win32 program with one hidden window and one timer, and the size of skyvane.exe
-# as it would ship. Measures and prints; never fails on a figure. About four minutes.
+# beside a bare Win32 program with one hidden window and one timer (both stripped, as they would
+# ship), and the size of skyvane.exe as it would ship. Measures and prints; never fails on a figure. About four minutes.
 #   bash bench/win32/run.sh BUILD-WINDOWS-FOLDER   (configured with -DSKYVANE_BENCH=ON)
 #   ROUNDS=N           rounds of the memory figure (3)
 #   SKYVANE_WINE_CLOCK=faketime|fast-tick   skips the check of which one works
@@ -177,7 +177,7 @@ if [[ $clock == fast-tick ]]; then
 fi
 server_up
 
-echo "== the background copy beside a bare Win32 program with one hidden window and one timer"
+echo "== the background copy beside a bare Win32 program with one hidden window and one timer, stripped"
 case $clock in
 faketime) echo "(clock: libfaketime at x100 in every Wine process, the wineserver included)" ;;
 fast-tick) echo "(clock: libfaketime does not reach Wine's timers here, so the test build whose tick is"
@@ -194,6 +194,8 @@ echo " before the figure was taken)"
 program=$exe
 [[ $clock == fast-tick ]] && program=$fast_tick
 x86_64-w64-mingw32-strip -o "$work/stripped-program.exe" "$program"
+# The yardstick is stripped too, so that it holds no debug information the copy does not.
+x86_64-w64-mingw32-strip -o "$work/stripped-bare.exe" "$bare"
 kinds=(built stripped bare)
 row() { printf '%-9s %9s %9s %9s  %9s %9s %9s  %6s %6s  %9s %9s %9s  %7s\n' "$@"; }
 row "" "at 5 s" "" "" "100 min" "" "" ratio "" private "" "" updates
@@ -209,7 +211,7 @@ for round in $(seq "$rounds"); do
         case $kind in
         built) folder=$(copy_folder "$kind-$round" "$program" skyvane.exe 10) ;;
         stripped) folder=$(copy_folder "$kind-$round" "$work/stripped-program.exe" skyvane.exe 10) ;;
-        bare) folder=$(copy_folder "$kind-$round" "$bare" bare_timer.exe) ;;
+        bare) folder=$(copy_folder "$kind-$round" "$work/stripped-bare.exe" bare_timer.exe) ;;
         esac
         if [[ $kind == bare ]]; then
             if [[ $clock == fast-tick ]]; then run_exe "$folder" ./bare_timer.exe 600; else run_exe "$folder" ./bare_timer.exe; fi
@@ -284,6 +286,12 @@ echo
 
 echo "== goals"
 printf '%-58s %-14s %s\n' "Windows background copy after 100 minutes, RSS / bare" "<= 1.05" "$memory"
+case $clock in
+fast-tick) clock_text="the fast-tick build (libfaketime does not reach Wine's timers)" ;;
+faketime) clock_text="skyvane.exe under libfaketime" ;;
+*) clock_text="no clock" ;;
+esac
+printf '%-58s %-14s %s\n' "  measured on" "" "$clock_text; both programs stripped"
 [[ -z $private ]] || printf '%-58s %-14s %s\n' "" "" "$private"
 printf '%-58s %-14s %s\n' "  the same copy unstripped (debug information in memory)" "" "$memory_built"
 printf '%-58s %-14s %s\n' "skyvane.exe stripped" "under 1.5 MB" "$size_text"

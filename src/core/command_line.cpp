@@ -41,7 +41,7 @@ Bytes needsGraphicalSession()
 
 Bytes cannotReachDisplay(std::string_view which, std::string_view why)
 {
-    return "skyvane: cannot connect to the display " + Bytes(which) + ": " + Bytes(why) + "\n";
+    return "skyvane: cannot connect to " + Bytes(which) + ": " + Bytes(why) + "\n";
 }
 
 } // namespace skyvane::core::commandLine

@@ -22,6 +22,7 @@ Bytes version();
 // Why the program ends at once where no graphical session is to be had: one line, for the
 // terminal or the session's log.
 Bytes needsGraphicalSession();
+// which: "the X server of DISPLAY=:0", say.
 Bytes cannotReachDisplay(std::string_view which, std::string_view why);
 
 } // namespace skyvane::core::commandLine

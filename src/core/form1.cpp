@@ -241,9 +241,14 @@ void Form1::dropWhatTheTickRereads()
     // A settings copy shows its list and edits it.
     if (shown)
         return;
-    Bytes().swap(fileRoom);
-    listOnFile = {};
+    letGoOfFile();
     system.returnFreedMemory();
+}
+
+void Form1::letGoOfFile()
+{
+    fileOnDisk.reset();
+    listOnFile = {};
 }
 
 bool Form1::readSettings()
@@ -261,11 +266,18 @@ bool Form1::readSettings()
         return true;
     }
     // The hidden copy shows no list and needs one entry of it: building a list of 100,000
-    // strings to take one was most of what an update cost.
+    // strings to take one was most of what an update cost. It walks the file, counting the
+    // entries where an update follows, and keeps it open for the update to take the drawn one.
+    letGoOfFile();
+    Result<std::unique_ptr<FileReading>, settings::Error> opened =
+        settings::open(system, settingsPath());
+    if (!opened)
+        return readFailed(opened.error());
     Result<settings::Outline, settings::Error> read =
-        settings::loadOutline(system, settingsPath(), fileRoom);
+        settings::outline(*opened.value(), settingsPath(), ticking);
     if (!read)
         return readFailed(read.error());
+    fileOnDisk = std::move(opened.value());
     listOnFile = std::move(read.value());
     takeValues(listOnFile.target, listOnFile.interval);
     return true;
@@ -323,28 +335,49 @@ std::optional<Bytes> Form1::askForFile()
 void Form1::panoramaUpdate(texts::Caller caller)
 {
     if (Sigpath.empty()) {
+        letGoOfFile(); // a message may wait for minutes, and nobody's save waits for it
         const texts::Message message = texts::emptyTarget(caller);
         tell(message.prompt, MessageStyle::OkOnly, message.title);
         return;
     }
-    if (const CopyStatus copied = copyDrawnEntry(); !copied) {
+    const std::ptrdiff_t index = pickIndex(shown ? List1.size() : listOnFile.panoramas, draw());
+    std::optional<Bytes> drawn;
+    if (index >= 0) {
+        drawn = entryAt(static_cast<std::size_t>(index));
+        if (!drawn)
+            return; // the settings file could not be read again; the user has been told
+    }
+    if (const CopyStatus copied = copyEntry(drawn); !copied) {
         const texts::Message message = texts::copyFailed(caller, copied.error());
         tell(message.prompt, MessageStyle::OkOnly, message.title);
     }
 }
 
-CopyStatus Form1::copyDrawnEntry()
+std::optional<Bytes> Form1::entryAt(std::size_t index)
 {
-    // The hidden copy counts the lines of the file it has just read, draws, and takes that line.
-    const std::size_t count = shown ? List1.size() : settings::countPanoramas(fileRoom, listOnFile);
-    const std::ptrdiff_t index = pickIndex(count, draw());
-    if (index < 0)
+    if (shown)
+        return List1[index];
+    // The hidden copy takes the line from the file it has just walked, and lets go of the file
+    // before the copy, however long that takes.
+    if (!fileOnDisk)
+        return Bytes();
+    Result<Bytes, settings::Error> taken = settings::panoramaAt(*fileOnDisk, settingsPath(), index);
+    letGoOfFile();
+    if (!taken) {
+        readFailed(taken.error());
+        return std::nullopt;
+    }
+    return std::move(taken.value());
+}
+
+CopyStatus Form1::copyEntry(const std::optional<Bytes>& source)
+{
+    letGoOfFile();
+    if (!source)
         return fail(CopyError{CopyError::Cause::EmptyList, {}, Sigpath, {}});
-    const auto at = static_cast<std::size_t>(index);
-    const Bytes source = shown ? List1[at] : settings::panoramaAt(fileRoom, listOnFile, at);
-    if (source.empty())
-        return fail(CopyError{CopyError::Cause::UnnamedSource, source, Sigpath, {}});
-    return system.copyFile(source, Sigpath);
+    if (source->empty())
+        return fail(CopyError{CopyError::Cause::UnnamedSource, *source, Sigpath, {}});
+    return system.copyFile(*source, Sigpath);
 }
 
 Answer Form1::tell(const Bytes& prompt, MessageStyle style, const Bytes& title)

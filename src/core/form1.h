@@ -1,12 +1,13 @@
 #pragma once
 
 #include "core/draw.h"
-#include "core/settings_format.h"
+#include "core/settings.h"
 #include "core/system.h"
 #include "core/texts.h"
 #include "core/window.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace skyvane::core {
@@ -74,6 +75,9 @@ private:
     bool readSettings();
     void takeValues(std::optional<Bytes>& target, std::optional<Bytes>& interval);
     bool readFailed(const settings::Error& error);
+    // The hidden copy closes the settings file it walked, which it holds open only from its
+    // reading to the taking of the drawn entry.
+    void letGoOfFile();
     bool saveSettings();
     // Writes the settings and ends at once; false, with the window kept, when the save fails.
     bool saveAndEnd();
@@ -83,7 +87,11 @@ private:
     // or the name cannot be stored.
     std::optional<Bytes> askForFile();
     void panoramaUpdate(texts::Caller caller);
-    [[nodiscard]] CopyStatus copyDrawnEntry();
+    // The entry at index, from the list or from the file; nothing when the file could not be
+    // read again, which the user has been told.
+    std::optional<Bytes> entryAt(std::size_t index);
+    // Copies the drawn entry over Sigpath; nothing drawn means an empty list.
+    [[nodiscard]] CopyStatus copyEntry(const std::optional<Bytes>& source);
     Answer tell(const Bytes& prompt, MessageStyle style, const Bytes& title);
 
     // Runs a modal step of the window; while one is open, a close request is not taken.
@@ -106,10 +114,13 @@ private:
     Bytes Text1 = "fall_day1.bmp";
     Bytes Text3 = "10";
     Entries List1;
-    // The settings file's bytes: the settings copy reads into them and saves from them; the
-    // hidden copy holds them for the length of an update, and its List1 stays empty, for its
-    // entries are the lines of these bytes that listOnFile finds.
+    // The settings copy's room for the settings file's bytes: it reads into it and saves from
+    // it.
     Bytes fileRoom;
+    // The hidden copy holds no list: List1 stays empty, and an update draws from the lines of
+    // the settings file, which it walks (listOnFile) and holds open until it has taken the
+    // drawn one.
+    std::unique_ptr<FileReading> fileOnDisk;
     settings::Outline listOnFile;
     int selection = -1;
     std::int16_t tickcount = 0;

@@ -7,38 +7,68 @@ Bytes pathIn(const Bytes& firstpath)
     return firstpath + fileName;
 }
 
-namespace {
-
-Result<Bytes, Error> createAndRead(System& system, const Bytes& path)
+Result<Contents, Error> load(System& system, const Bytes& path, Bytes* room)
 {
     if (const FileStatus created = system.createIfMissing(path); !created)
         return fail(Error{path, created.error(), {}});
     FileResult<Bytes> read = system.readFile(path);
     if (!read)
         return fail(Error{path, read.error(), {}});
-    return std::move(read.value());
-}
-
-} // namespace
-
-Result<Contents, Error> load(System& system, const Bytes& path, Bytes* room)
-{
-    Result<Bytes, Error> read = createAndRead(system, path);
-    if (!read)
-        return fail(read.error());
     Contents contents = parse(read.value());
     if (room)
         *room = std::move(read.value());
     return contents;
 }
 
-Result<Outline, Error> loadOutline(System& system, const Bytes& path, Bytes& bytes)
+Result<std::unique_ptr<FileReading>, Error> open(System& system, const Bytes& path)
 {
-    Result<Bytes, Error> read = createAndRead(system, path);
-    if (!read)
-        return fail(read.error());
-    bytes = std::move(read.value());
-    return outline(bytes);
+    if (const FileStatus created = system.createIfMissing(path); !created)
+        return fail(Error{path, created.error(), {}});
+    FileResult<std::unique_ptr<FileReading>> opened = system.openForReading(path);
+    if (!opened)
+        return fail(Error{path, opened.error(), {}});
+    return std::move(opened.value());
+}
+
+namespace {
+
+// Walks the file from its start until walk has what it keeps (and, with toTheEnd, to the end).
+Result<void, Error> walkThrough(FileReading& file, const Bytes& path, LineWalk& walk, bool toTheEnd)
+{
+    // A piece small enough to be no memory worth counting, big enough that reading it costs
+    // next to nothing beside the copy from the page cache.
+    constexpr std::size_t pieceSize = 64 * 1024;
+    const std::unique_ptr<char[]> piece(new char[pieceSize]);
+    if (const FileStatus rewound = file.rewind(); !rewound)
+        return fail(Error{path, rewound.error(), {}});
+    while (toTheEnd || !walk.keptWhole()) {
+        const FileResult<std::size_t> got = file.read(piece.get(), pieceSize);
+        if (!got)
+            return fail(Error{path, got.error(), {}});
+        if (got.value() == 0)
+            break;
+        walk.feed({piece.get(), got.value()});
+    }
+    return {};
+}
+
+} // namespace
+
+Result<Outline, Error> outline(FileReading& file, const Bytes& path, bool countPanoramas)
+{
+    LineWalk walk(0, 2);
+    if (Result<void, Error> walked = walkThrough(file, path, walk, countPanoramas); !walked)
+        return fail(walked.error());
+    const std::size_t lines = walk.lines();
+    return Outline{walk.kept(0), walk.kept(1), lines > 2 ? lines - 2 : 0};
+}
+
+Result<Bytes, Error> panoramaAt(FileReading& file, const Bytes& path, std::size_t index)
+{
+    LineWalk walk(index + 2, index + 3);
+    if (Result<void, Error> walked = walkThrough(file, path, walk, false); !walked)
+        return fail(walked.error());
+    return walk.kept(index + 2).value_or(Bytes());
 }
 
 Result<void, Error> write(System& system, const Bytes& path, const Values& values, Bytes* room)

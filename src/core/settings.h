@@ -4,6 +4,7 @@
 #include "core/settings_format.h"
 #include "core/system.h"
 
+#include <memory>
 #include <optional>
 
 // Reading and writing skyvane.ini through the system.
@@ -24,9 +25,22 @@ Bytes pathIn(const Bytes& firstpath);
 // With room given, the file's bytes are left there for a later write to reuse.
 [[nodiscard]] Result<Contents, Error> load(System& system, const Bytes& path,
                                            Bytes* room = nullptr);
-// The same for the background copy: the file's bytes go into bytes, and only the target and
-// the interval are taken out of them; the panoramas stay there as lines (see Outline).
-[[nodiscard]] Result<Outline, Error> loadOutline(System& system, const Bytes& path, Bytes& bytes);
+// The background copy's reading of the file, which never holds the whole of it. A first walk
+// through the opened file takes the target and the interval, and counts the panoramas where
+// asked to; the one drawn is taken by a second walk through the same opening of the file.
+struct Outline {
+    std::optional<Bytes> target;
+    std::optional<Bytes> interval;
+    std::size_t panoramas = 0;
+};
+// Creates the file when it is missing, then opens it for reading.
+[[nodiscard]] Result<std::unique_ptr<FileReading>, Error> open(System& system, const Bytes& path);
+[[nodiscard]] Result<Outline, Error> outline(FileReading& file, const Bytes& path,
+                                             bool countPanoramas);
+// Panorama index, below the count; an empty one where the file no longer reaches it.
+[[nodiscard]] Result<Bytes, Error> panoramaAt(FileReading& file, const Bytes& path,
+                                              std::size_t index);
+
 // Replaces the file whole; a failed write leaves the old file as it was. A value holding CR
 // or LF is refused before anything is written, since it would shift every line after it.
 // With room given, the file is made up in it (what a read left there, say), not in memory

@@ -44,54 +44,89 @@ Contents parse(const Bytes& bytes)
         contents.interval.emplace(line);
     // Room for every entry up front, so that a long list is not moved again and again as it
     // grows.
-    contents.panoramas.reserve(countPanoramas(bytes, Outline{{}, {}, lines.position()}));
+    contents.panoramas.reserve(countLines(std::string_view(bytes).substr(lines.position())));
     while (lines.next(line))
         contents.panoramas.emplace_back(line);
     return contents;
 }
 
-Outline outline(std::string_view bytes)
+std::size_t countLines(std::string_view bytes)
 {
-    Outline found;
-    Lines lines(bytes);
-    std::string_view line;
-    if (lines.next(line))
-        found.target.emplace(line);
-    if (lines.next(line))
-        found.interval.emplace(line);
-    found.panoramasFrom = lines.position();
-    return found;
-}
-
-std::size_t countPanoramas(std::string_view bytes, const Outline& outline)
-{
-    const std::string_view rest = bytes.substr(std::min(outline.panoramasFrom, bytes.size()));
-    if (rest.empty())
+    if (bytes.empty())
         return 0;
     // Every LF ends a line, and so does every CR that no LF follows; a last line without its
     // terminator is a line all the same. Two searches through the bytes, with no line cut out.
     std::size_t ends = 0;
-    for (std::size_t at = rest.find('\n'); at != std::string_view::npos;
-         at = rest.find('\n', at + 1))
+    for (std::size_t at = bytes.find('\n'); at != std::string_view::npos;
+         at = bytes.find('\n', at + 1))
         ++ends;
-    for (std::size_t at = rest.find('\r'); at != std::string_view::npos;
-         at = rest.find('\r', at + 1)) {
-        if (at + 1 == rest.size() || rest[at + 1] != '\n')
+    for (std::size_t at = bytes.find('\r'); at != std::string_view::npos;
+         at = bytes.find('\r', at + 1)) {
+        if (at + 1 == bytes.size() || bytes[at + 1] != '\n')
             ++ends;
     }
-    const char last = rest.back();
+    const char last = bytes.back();
     return ends + (last == '\n' || last == '\r' ? 0 : 1);
 }
 
-Bytes panoramaAt(std::string_view bytes, const Outline& outline, std::size_t index)
+LineWalk::LineWalk(std::size_t first, std::size_t last)
+    : first(first), last(std::max(first, last)), keptLines(this->last - first)
 {
-    Lines lines(bytes, outline.panoramasFrom);
-    std::string_view line;
-    for (std::size_t i = 0; i <= index; ++i) {
-        if (!lines.next(line))
-            return {};
+}
+
+void LineWalk::reached(std::string_view text)
+{
+    if (line < first || line >= last)
+        return;
+    std::optional<Bytes>& kept = keptLines[line - first];
+    if (!kept)
+        kept.emplace();
+    kept->append(text);
+}
+
+void LineWalk::feed(std::string_view piece)
+{
+    std::size_t at = 0;
+    // The LF of a CR LF that the last piece cut in two.
+    if (afterCr && !piece.empty()) {
+        afterCr = false;
+        if (piece[0] == '\n')
+            at = 1;
     }
-    return Bytes(line);
+    // The next CR and LF, found once for every line they end rather than searched for again.
+    std::size_t nextCr = piece.find('\r', at);
+    std::size_t nextLf = piece.find('\n', at);
+    while (at < piece.size()) {
+        if (line >= last) {
+            // Past the kept lines, only counted: a CR that ends this piece may be a CR LF.
+            const std::string_view rest = piece.substr(at);
+            const char end = rest.back();
+            line += countLines(rest) - (end == '\n' || end == '\r' ? 0 : 1);
+            open = end != '\n' && end != '\r';
+            afterCr = end == '\r';
+            return;
+        }
+        if (nextCr < at)
+            nextCr = piece.find('\r', at);
+        if (nextLf < at)
+            nextLf = piece.find('\n', at);
+        const std::size_t end = std::min(nextCr, nextLf);
+        if (end == std::string_view::npos) {
+            reached(piece.substr(at));
+            open = true;
+            return;
+        }
+        reached(piece.substr(at, end - at));
+        ++line;
+        open = false;
+        at = end + 1;
+        if (piece[end] == '\r') {
+            if (at == piece.size())
+                afterCr = true;
+            else if (piece[at] == '\n')
+                ++at;
+        }
+    }
 }
 
 void serialiseInto(Bytes& bytes, const Values& values)

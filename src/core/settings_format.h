@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 // skyvane.ini: line 1 the target, line 2 the interval text, then one panorama a line. No keys,
 // no sections, no quoting; every line that the program writes ends with CR LF.
@@ -53,20 +54,35 @@ Bytes serialise(const Values& values);
 // The same into bytes, whose old content goes and whose room is used again.
 void serialiseInto(Bytes& bytes, const Values& values);
 
-// The file as the background copy reads it before an update: the target and the interval as
-// parse() gives them, and where the panoramas' lines begin. The panoramas stay lines of the
-// file's bytes, counted and taken one at a time, so that an update of a long list builds no
-// list: a 200 MiB file costs its 200 MiB and little more.
-struct Outline {
-    std::optional<Bytes> target;
-    std::optional<Bytes> interval;
-    std::size_t panoramasFrom = 0; // where line 3 starts
+// How many lines the bytes hold, as Lines would find them, without cutting any out.
+std::size_t countLines(std::string_view bytes);
+
+// The lines of a file that comes in pieces, as Lines finds them in the whole: the text of the
+// lines from first up to last (not included) is kept, and every line is counted. The
+// background copy walks its settings file so, and never holds more of it than a piece.
+class LineWalk {
+public:
+    LineWalk(std::size_t first, std::size_t last);
+
+    void feed(std::string_view piece);
+    // True once the kept lines are whole; only the count needs the rest of the file.
+    bool keptWhole() const { return line >= last; }
+    // How many lines the pieces fed so far hold, once the last one has been fed.
+    std::size_t lines() const { return line + (open ? 1 : 0); }
+    // Line index (first <= index < last), or nothing when the file does not reach it.
+    const std::optional<Bytes>& kept(std::size_t index) const { return keptLines[index - first]; }
+
+private:
+    // Bytes of the current line, or its end (with text empty), have been seen.
+    void reached(std::string_view text);
+
+    std::size_t first;
+    std::size_t last;
+    std::vector<std::optional<Bytes>> keptLines;
+    std::size_t line = 0; // lines ended so far
+    bool open = false;    // the current line has bytes but no terminator yet
+    bool afterCr = false; // the last piece ended with a CR, whose LF may open the next one
 };
-Outline outline(std::string_view bytes);
-// How many panoramas the file's bytes hold: parse(bytes).panoramas.size().
-std::size_t countPanoramas(std::string_view bytes, const Outline& outline);
-// The panorama at index, below countPanoramas(): parse(bytes).panoramas[index].
-Bytes panoramaAt(std::string_view bytes, const Outline& outline, std::size_t index);
 
 // True when a value cannot be one line of the file.
 bool holdsLineBreak(const Bytes& value);

@@ -3,6 +3,10 @@
 #include "core/bytes.h"
 #include "core/file_error.h"
 
+#include <algorithm>
+#include <memory>
+#include <utility>
+
 namespace skyvane::core {
 
 // Why a copy of a panorama over the target did not happen.
@@ -19,6 +23,17 @@ struct CopyError {
     FileError file;
 };
 using CopyStatus = Result<void, CopyError>;
+
+// A regular file opened for reading in pieces, and read again from its start where need be: the
+// same file both times, whatever replaces it meanwhile, and never half of another copy's write.
+class FileReading {
+public:
+    virtual ~FileReading() = default;
+    // The next bytes, room of them at most, into into; 0 at the end.
+    [[nodiscard]] virtual FileResult<std::size_t> read(char* into, std::size_t room) = 0;
+    // Back to the start.
+    [[nodiscard]] virtual FileStatus rewind() = 0;
+};
 
 // What the rules need of the operating system. Paths are bytes as the settings file holds
 // them; each system turns them into its own file names at its edge.
@@ -41,6 +56,11 @@ public:
     [[nodiscard]] virtual FileStatus createIfMissing(const Bytes& path) = 0;
     // The whole content of a regular file, never half of another copy's write.
     [[nodiscard]] virtual FileResult<Bytes> readFile(const Bytes& path) = 0;
+    // The same file for a reader that needs a few of its lines, not the whole of it in memory.
+    // Where the system has no way of its own, the whole content is read at once and handed
+    // out in pieces from memory.
+    [[nodiscard]] virtual FileResult<std::unique_ptr<FileReading>>
+    openForReading(const Bytes& path);
     // Replaces the file whole with content, the way a copy over it would; a failure leaves
     // the old file as it was and nothing beside it.
     [[nodiscard]] virtual FileStatus writeFile(const Bytes& path, const Bytes& content) = 0;
@@ -53,5 +73,35 @@ public:
     // minutes. Where nothing is to be handed back, nothing is done.
     virtual void returnFreedMemory() {}
 };
+
+// The whole content, handed out in pieces.
+class ReadingFromMemory final : public FileReading {
+public:
+    explicit ReadingFromMemory(Bytes content) : content(std::move(content)) {}
+    FileResult<std::size_t> read(char* into, std::size_t room) override
+    {
+        const std::size_t count = content.copy(into, room, std::min(at, content.size()));
+        at += count;
+        return count;
+    }
+    FileStatus rewind() override
+    {
+        at = 0;
+        return {};
+    }
+
+private:
+    Bytes content;
+    std::size_t at = 0;
+};
+
+inline FileResult<std::unique_ptr<FileReading>> System::openForReading(const Bytes& path)
+{
+    FileResult<Bytes> read = readFile(path);
+    if (!read)
+        return fail(read.error());
+    return std::unique_ptr<FileReading>(
+        std::make_unique<ReadingFromMemory>(std::move(read.value())));
+}
 
 } // namespace skyvane::core

@@ -259,7 +259,11 @@ TEST_F(Form1Rules, EmptyTargetShowsTheTickMessageEveryInterval)
 {
     start(Role::Background); // no settings file: interval "10", no target
     std::int16_t countDuringMessage = -1;
-    window.whileModal = [&] { countDuringMessage = form->tickcountValue(); };
+    int readingsDuringMessage = -1; // a message waits for minutes; a save must not wait for it
+    window.whileModal = [&] {
+        countDuringMessage = form->tickcountValue();
+        readingsDuringMessage = system.openReadings;
+    };
     ticks(9);
     EXPECT_TRUE(window.messages.empty());
     ticks(1);
@@ -269,6 +273,7 @@ TEST_F(Form1Rules, EmptyTargetShowsTheTickMessageEveryInterval)
     EXPECT_EQ(window.messages[0].title, "Skyvane error");
     EXPECT_EQ(window.messages[0].style, MessageStyle::OkOnly);
     EXPECT_EQ(countDuringMessage, 0);
+    EXPECT_EQ(readingsDuringMessage, 0);
     ticks(10);
     EXPECT_EQ(window.messages.size(), 2u);
     EXPECT_TRUE(system.copies.empty());
@@ -328,23 +333,34 @@ TEST_F(Form1Rules, BothRolesDrawTheSameEntryOfTheFile)
         {"before the trailing empty line", target + "\r\n1\r\n" + a + "\r\n\r\n", 0.49, a},
         {"two lines: no entry", target + "\r\n1\r\n", 0.5, std::nullopt},
     };
+    // The background copy reads its file in pieces: whole, and a byte or two at a time.
+    const struct {
+        Role role;
+        std::size_t pieceSize;
+        const char* name;
+    } readers[] = {{Role::Background, 0, ", due tick"},
+                   {Role::Background, 1, ", due tick, a byte at a time"},
+                   {Role::Background, 2, ", due tick, two bytes at a time"},
+                   {Role::Settings, 0, ", Update Now"}};
     for (const auto& c : cases) {
-        for (const Role role : {Role::Background, Role::Settings}) {
-            SCOPED_TRACE(std::string(c.name) +
-                         (role == Role::Settings ? ", Update Now" : ", due tick"));
+        for (const auto& [role, pieceSize, reader] : readers) {
+            SCOPED_TRACE(std::string(c.name) + reader);
             window = {};
             system.copies.clear();
             system.files.erase(target);
+            system.pieceSize = pieceSize;
             start(role, c.file);
             r = c.r;
             if (role == Role::Settings)
                 form->updateNow();
             else
                 ticks(1);
+            EXPECT_EQ(system.openReadings, 0) << "the settings file is left open";
             if (c.copied) {
                 ASSERT_EQ(system.copies.size(), 1u);
                 EXPECT_EQ(system.copies[0].source, *c.copied);
                 EXPECT_EQ(system.copies[0].target, target);
+                EXPECT_EQ(system.readingsAtCopy, 0) << "the settings file is held during the copy";
                 EXPECT_TRUE(window.messages.empty());
             } else {
                 EXPECT_TRUE(system.copies.empty());
@@ -376,7 +392,10 @@ TEST_F(Form1Rules, AnEmptyListOrAnEmptyEntryIsReportedNotCopied)
         SCOPED_TRACE(entries.empty() ? "empty list" : "empty entry");
         clearMessages();
         start(Role::Background, Values{target, "1", entries});
+        int readingsDuringMessage = -1;
+        window.whileModal = [&] { readingsDuringMessage = system.openReadings; };
         ticks(1);
+        EXPECT_EQ(readingsDuringMessage, 0) << "the settings file is held while the message waits";
         ASSERT_EQ(window.messages.size(), 1u);
         EXPECT_NE(window.messages[0].prompt.find(target), Bytes::npos);
         EXPECT_TRUE(system.copies.empty());

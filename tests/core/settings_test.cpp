@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <string>
+#include <string_view>
 
 using namespace skyvane::core;
 using settings::Contents;
@@ -33,17 +35,36 @@ TEST_P(Parse, FillsWhatTheFileReaches)
     EXPECT_EQ(contents.panoramas, c.panoramas);
 }
 
-// The background copy builds no list: it counts the panoramas' lines and takes one of them,
-// and must find the very entries the settings window's list holds.
-TEST_P(Parse, CountsAndTakesEachEntryWithoutAList)
+// The background copy builds no list: it walks the file in pieces, counts the lines and takes
+// one of them, and must find the very lines the settings window's list holds, wherever the
+// pieces are cut (a CR LF cut in two among them).
+TEST_P(Parse, AWalkInPiecesFindsTheSameLines)
 {
     const ParseCase& c = GetParam();
-    const settings::Outline outline = settings::outline(c.bytes);
-    EXPECT_EQ(outline.target, c.target);
-    EXPECT_EQ(outline.interval, c.interval);
-    ASSERT_EQ(settings::countPanoramas(c.bytes, outline), c.panoramas.size());
-    for (std::size_t i = 0; i < c.panoramas.size(); ++i)
-        EXPECT_EQ(settings::panoramaAt(c.bytes, outline, i), c.panoramas[i]) << "entry " << i;
+    std::vector<std::optional<Bytes>> lines{c.target, c.interval};
+    for (const Bytes& entry : c.panoramas)
+        lines.emplace_back(entry);
+    const std::size_t count = c.interval ? 2 + c.panoramas.size() : c.target ? 1 : 0;
+    EXPECT_EQ(settings::countLines(c.bytes), count);
+    for (const std::size_t pieceSize :
+         {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5}, c.bytes.size() + 1}) {
+        SCOPED_TRACE("pieces of " + std::to_string(pieceSize));
+        // Every line kept, then each line alone, from a walk that may stop as soon as it has it.
+        const auto walk = [&](std::size_t first, std::size_t last, bool toTheEnd) {
+            settings::LineWalk walked(first, last);
+            for (std::size_t at = 0; at < c.bytes.size() && (toTheEnd || !walked.keptWhole());
+                 at += pieceSize)
+                walked.feed(std::string_view(c.bytes).substr(at, pieceSize));
+            return walked;
+        };
+        const settings::LineWalk whole = walk(0, lines.size(), true);
+        EXPECT_EQ(whole.lines(), count);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_EQ(whole.kept(i), lines[i]) << "line " << i;
+            EXPECT_EQ(walk(i, i + 1, false).kept(i), lines[i]) << "line " << i << " alone";
+        }
+        EXPECT_EQ(walk(0, 0, true).lines(), count) << "counted only";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The background copy without a toolkit: --help and --version print and end without starting a
 # copy; without a graphical session the program says so in one line and ends with status 1.
+# It reaches an X server that lets in only the holders of its cookie, as a display manager's
+# does, with the cookie of the user's authority file, and a server over TCP through libxcb.
 # The waiting copy maps no Qt library, before or after a message; each message is a process of
 # the Qt program, which ends when the message is answered, and ends with the copy when the
 # session ends: when the X server goes, or when the session manager says the session is over.
@@ -35,6 +37,64 @@ for display in none :999; do
 done
 [[ ! -e $app/skyvane.ini && -z $(ls -A "$XDG_RUNTIME_DIR") ]] ||
     fail "a copy started without a display or for --help: $(ls -A "$app" "$XDG_RUNTIME_DIR")"
+
+# other_x NAME ARGUMENTS...: an X server of this test's besides the one of start_x; sets
+# OTHER_DISPLAY to its number and OTHER_X to its PID.
+other_x() {
+    local name=$1
+    shift
+    Xvfb -displayfd 3 -noreset -screen 0 640x480x24 "$@" 3>"$work/$name.display" >/dev/null 2>&1 &
+    OTHER_X=$!
+    started+=("$OTHER_X")
+    wait_for 10 "the X server $name" test -s "$work/$name.display"
+    OTHER_DISPLAY=$(cat "$work/$name.display")
+}
+# runs_until_the_server_ends FOLDER DISPLAY SERVER-PID with|without: a background copy of FOLDER
+# on DISPLAY runs, with libxcb loaded or without (a local server is spoken to by the program
+# itself), until that server ends, and then ends too.
+runs_until_the_server_ends() {
+    local folder=$1 display=$2 server=$3 xcb=$4 copy
+    launch "$folder" "" env DISPLAY="$display" ./skyvane
+    copy=$LAUNCHED
+    wait_registered "$copy"
+    stays_running "$copy" "the copy on $display"
+    if grep -q libxcb "/proc/$copy/maps"; then
+        [[ $xcb == with ]] || fail "the copy on $display loaded libxcb"
+    else
+        [[ $xcb == without ]] || fail "the copy on $display connected without libxcb"
+    fi
+    kill_now "$server"
+    wait_exit "$copy" 10
+}
+stays_running() {
+    sleep 1
+    alive "$1" || fail "$2 ended"
+}
+# An authority file of one MIT-MAGIC-COOKIE-1 (hex) for display NUMBER on this machine.
+authority() {
+    python3 - "$1" "$2" "$3" <<'EOF'
+import socket, struct, sys
+path, number, cookie = sys.argv[1:4]
+counted = lambda b: struct.pack(">H", len(b)) + b
+with open(path, "wb") as out:
+    out.write(struct.pack(">H", 256) + counted(socket.gethostname().encode()) + counted(number.encode())
+              + counted(b"MIT-MAGIC-COOKIE-1") + counted(bytes.fromhex(cookie)))
+EOF
+}
+cookie=$(mcookie)
+authority "$work/server.auth" 0 "$cookie"
+other_x with-cookie -nolisten tcp -auth "$work/server.auth"
+authority "$work/user.auth" "$OTHER_DISPLAY" "$cookie"
+authority "$work/wrong.auth" "$OTHER_DISPLAY" "$(mcookie)"
+status=0
+(cd "$app" && exec env XAUTHORITY="$work/wrong.auth" DISPLAY=":$OTHER_DISPLAY" ./skyvane) 2>"$work/err" || status=$?
+[[ $status -eq 1 && $(wc -l <"$work/err") -eq 1 ]] ||
+    fail "a copy without the server's cookie ended with status $status: $(cat "$work/err")"
+export XAUTHORITY=$work/user.auth
+runs_until_the_server_ends "$app" ":$OTHER_DISPLAY" "$OTHER_X" without
+unset XAUTHORITY
+other_x over-tcp -listen tcp -ac
+runs_until_the_server_ends "$app" "127.0.0.1:$OTHER_DISPLAY" "$OTHER_X" with
 
 start_x
 qt_mapped() { grep -q 'libQt6' "/proc/$1/maps"; }

@@ -104,19 +104,20 @@ rotation_setup() {
     printf '%s\r\n1\r\n%s\r\n' "$target" "$panorama" >"$app/skyvane.ini"
 }
 
-# launch FOLDER [FACTOR] [PROGRAM]: starts the copy in FOLDER (or PROGRAM there), with its clock
-# FACTOR times faster when given (100 makes a minute 0.6 s), as its own process: its PID is
-# the program's own. Sets LAUNCHED. The environment of the clock-faking runs follows a real
-# login: NO_FAKE_STAT keeps fontconfig from taking its cache for stale at every start.
+# launch FOLDER [FACTOR] [PROGRAM [ARGUMENTS...]]: starts the copy in FOLDER (or PROGRAM there),
+# with its clock FACTOR times faster when given (100 makes a minute 0.6 s), as its own process:
+# its PID is the program's own. Sets LAUNCHED. The environment of the clock-faking runs follows
+# a real login: NO_FAKE_STAT keeps fontconfig from taking its cache for stale at every start.
 launch() {
     local folder=$1 factor=${2:-} program=${3:-./skyvane}
+    shift $(($# < 3 ? $# : 3))
     if [[ -n $factor ]]; then
         [[ -n $FAKETIME_LIB ]] || fail "libfaketime is not installed"
         # A sanitizer build must be told that a library preloaded before its runtime is fine.
         (cd "$folder" && exec env LD_PRELOAD="$FAKETIME_LIB" FAKETIME="+0 x$factor" NO_FAKE_STAT=1 \
-            ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" "$program") &
+            ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" "$program" "$@") &
     else
-        (cd "$folder" && exec "$program") &
+        (cd "$folder" && exec "$program" "$@") &
     fi
     LAUNCHED=$!
     started+=("$LAUNCHED")

@@ -1,5 +1,6 @@
 #include "memory_system.h"
 
+#include <algorithm>
 #include <cerrno>
 
 namespace skyvane::test {
@@ -43,6 +44,41 @@ core::FileResult<core::Bytes> MemorySystem::readFile(const core::Bytes& path)
     return found->second;
 }
 
+namespace {
+
+// The file's content in pieces of the system's size, counted among the open readings.
+class PiecesOfMemory final : public core::FileReading {
+public:
+    PiecesOfMemory(core::Bytes content, std::size_t pieceSize, int& open)
+        : whole(std::move(content)), pieceSize(pieceSize), open(open)
+    {
+        ++open;
+    }
+    ~PiecesOfMemory() override { --open; }
+    core::FileResult<std::size_t> read(char* into, std::size_t room) override
+    {
+        return whole.read(into, pieceSize == 0 ? room : std::min(room, pieceSize));
+    }
+    core::FileStatus rewind() override { return whole.rewind(); }
+
+private:
+    core::ReadingFromMemory whole;
+    std::size_t pieceSize;
+    int& open;
+};
+
+} // namespace
+
+core::FileResult<std::unique_ptr<core::FileReading>>
+MemorySystem::openForReading(const core::Bytes& path)
+{
+    core::FileResult<core::Bytes> read = readFile(path);
+    if (!read)
+        return core::fail(read.error());
+    return std::unique_ptr<core::FileReading>(
+        std::make_unique<PiecesOfMemory>(std::move(read.value()), pieceSize, openReadings));
+}
+
 core::FileStatus MemorySystem::writeFile(const core::Bytes& path, const core::Bytes& content)
 {
     core::FileStatus status;
@@ -60,6 +96,7 @@ core::CopyStatus MemorySystem::copyFile(const core::Bytes& source, const core::B
             core::CopyError{core::CopyError::Cause::Source, source, target, missing(source)});
     files[target] = found->second;
     copies.push_back({source, target});
+    readingsAtCopy = openReadings;
     return {};
 }
 

@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace skyvane::test {
@@ -28,6 +29,11 @@ public:
     };
     std::vector<Copy> copies;
     int memoryReturns = 0;
+    // Readings of a file in pieces: at most pieceSize bytes a read (0: as many as asked), and
+    // how many readings are open now and were open at the last copy.
+    std::size_t pieceSize = 0;
+    int openReadings = 0;
+    int readingsAtCopy = 0;
 
     core::Bytes programFolder() override { return folder; }
     char separator() const override { return '/'; }
@@ -38,6 +44,8 @@ public:
     }
     core::FileStatus createIfMissing(const core::Bytes& path) override;
     core::FileResult<core::Bytes> readFile(const core::Bytes& path) override;
+    core::FileResult<std::unique_ptr<core::FileReading>>
+    openForReading(const core::Bytes& path) override;
     core::FileStatus writeFile(const core::Bytes& path, const core::Bytes& content) override;
     core::CopyStatus copyFile(const core::Bytes& source, const core::Bytes& target) override;
     void returnFreedMemory() override { ++memoryReturns; }

@@ -2,6 +2,7 @@
 
 #include "core/command_line.h"
 #include "gui/background/library.h"
+#include "gui/background/x11_setup.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -51,7 +52,7 @@ struct Xcb {
     }
 };
 
-// The X server.
+// The X server, through libxcb.
 class X11 final : public Display {
 public:
     X11(std::unique_ptr<Xcb> xcb, xcb_connection_t* connection)
@@ -75,13 +76,15 @@ private:
     xcb_connection_t* connection_;
 };
 
-// The Wayland compositor, spoken to not at all: a client that makes no request is sent no
-// event, and the socket hangs up when the compositor ends. No client library is needed for
-// that, and none is loaded.
-class Wayland final : public Display {
+// A socket of the server's that this program holds itself: the Wayland compositor's, spoken to
+// not at all, or the X server's, once the set-up is done. A client that makes no request is
+// sent next to nothing (an X server tells every client of a new keyboard mapping, which is
+// read and let go), and the socket hangs up when the server ends. No client library is needed
+// for that, and none is loaded.
+class Socket final : public Display {
 public:
-    explicit Wayland(int fd) : fd_(fd) { keepFromChildren(fd_); }
-    ~Wayland() override { ::close(fd_); }
+    Socket(int fd, bool x11) : fd_(fd), x11_(x11) { keepFromChildren(fd_); }
+    ~Socket() override { ::close(fd_); }
 
     int fd() const override { return fd_; }
     bool stillOpen() override
@@ -96,11 +99,37 @@ public:
             return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
         }
     }
-    bool isX11() const override { return false; }
+    bool isX11() const override { return x11_; }
 
 private:
     int fd_;
+    bool x11_;
 };
+
+core::Bytes refusedBy(const core::Bytes& reason)
+{
+    return "it refused the connection: " + reason;
+}
+
+// Standard error sent nowhere for a moment; what to give restoreStandardError.
+int quietStandardError()
+{
+    const int kept = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+    const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (kept >= 0 && nowhere >= 0)
+        ::dup2(nowhere, STDERR_FILENO);
+    if (nowhere >= 0)
+        ::close(nowhere);
+    return kept;
+}
+
+void restoreStandardError(int kept)
+{
+    if (kept < 0)
+        return;
+    ::dup2(kept, STDERR_FILENO);
+    ::close(kept);
+}
 
 // Where libwayland-client would connect: the descriptor WAYLAND_SOCKET hands over, or the
 // socket WAYLAND_DISPLAY names, a path of its own or a name in XDG_RUNTIME_DIR.
@@ -154,26 +183,37 @@ core::Result<std::unique_ptr<Display>, core::Bytes> Display::connect()
     if (waylandNamed) {
         core::Result<int, core::Bytes> socket = waylandSocket(wayland);
         if (socket)
-            return std::unique_ptr<Display>(std::make_unique<Wayland>(socket.value()));
+            return std::unique_ptr<Display>(std::make_unique<Socket>(socket.value(), false));
         waylandFailure = socket.error();
         if (x11.empty())
-            return core::fail(
-                commandLine::cannotReachDisplay("WAYLAND_DISPLAY=" + wayland, waylandFailure));
+            return core::fail(commandLine::cannotReachDisplay(
+                "the Wayland compositor of WAYLAND_DISPLAY=" + wayland, waylandFailure));
     }
+    const LocalX11 local = connectToLocalX11(x11);
+    if (local.fd)
+        return std::unique_ptr<Display>(std::make_unique<Socket>(*local.fd, true));
+    // Any other display, a server elsewhere, or one that refused: libxcb knows every other way
+    // in. Where the server has refused already, libxcb's own report of it would be a second
+    // line, so the program's one line gives the server's words instead.
     auto xcb = std::make_unique<Xcb>();
+    const core::Bytes where = "the X server of DISPLAY=" + x11;
     if (!xcb->found())
-        return core::fail(
-            commandLine::cannotReachDisplay("DISPLAY=" + x11, "libxcb.so.1 is missing"));
+        return core::fail(commandLine::cannotReachDisplay(
+            where, local.refusal.empty() ? "libxcb.so.1 is missing" : refusedBy(local.refusal)));
     int screen = 0;
+    const int stderrKept = local.refusal.empty() ? -1 : quietStandardError();
     xcb_connection_t* connection = xcb->connect(nullptr, &screen);
+    restoreStandardError(stderrKept);
     if (const int error = xcb->hasError(connection); error != 0) {
         xcb->disconnect(connection);
-        const core::Bytes why = error == XCB_CONN_CLOSED_PARSE_ERR
-                                    ? "the name is not a display's name"
-                                    : "the X server refused the connection or is not there";
-        return core::fail(commandLine::cannotReachDisplay(
-            "DISPLAY=" + x11,
-            waylandFailure.empty() ? why : why + " (Wayland: " + waylandFailure + ")"));
+        core::Bytes why = error == XCB_CONN_CLOSED_PARSE_ERR
+                              ? "that is no display's name"
+                              : "no server answers there, or it refused the connection";
+        if (!local.refusal.empty())
+            why = refusedBy(local.refusal);
+        if (!waylandFailure.empty())
+            why += " (Wayland: " + waylandFailure + ")";
+        return core::fail(commandLine::cannotReachDisplay(where, why));
     }
     return std::unique_ptr<Display>(std::make_unique<X11>(std::move(xcb), connection));
 }

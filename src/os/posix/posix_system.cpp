@@ -1,6 +1,7 @@
 #include "os/posix/posix_system.h"
 
 #include "os/posix/files.h"
+#include "os/posix/reading.h"
 
 #include <climits>
 #include <malloc.h>
@@ -54,6 +55,12 @@ core::FileStatus PosixSystem::createIfMissing(const core::Bytes& path)
 core::FileResult<core::Bytes> PosixSystem::readFile(const core::Bytes& path)
 {
     return readAll(path);
+}
+
+core::FileResult<std::unique_ptr<core::FileReading>>
+PosixSystem::openForReading(const core::Bytes& path)
+{
+    return posix::openForReading(path);
 }
 
 core::FileStatus PosixSystem::writeFile(const core::Bytes& path, const core::Bytes& content)

@@ -15,6 +15,8 @@ public:
     bool previousInstance() override;
     [[nodiscard]] core::FileStatus createIfMissing(const core::Bytes& path) override;
     [[nodiscard]] core::FileResult<core::Bytes> readFile(const core::Bytes& path) override;
+    [[nodiscard]] core::FileResult<std::unique_ptr<core::FileReading>>
+    openForReading(const core::Bytes& path) override;
     [[nodiscard]] core::FileStatus writeFile(const core::Bytes& path,
                                              const core::Bytes& content) override;
     [[nodiscard]] core::CopyStatus copyFile(const core::Bytes& source,

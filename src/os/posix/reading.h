@@ -1,0 +1,15 @@
+#pragma once
+
+#include "core/system.h"
+
+#include <memory>
+
+namespace skyvane::os::posix {
+
+// A regular file opened for reading in pieces, under the same shared lock as readAll for as
+// long as it is open, so that no copy of ours rewrites it in place meanwhile; a rename over it
+// leaves this opening on the file it was. Anything but a regular file is refused unopened.
+[[nodiscard]] core::FileResult<std::unique_ptr<core::FileReading>>
+openForReading(const core::Bytes& path);
+
+} // namespace skyvane::os::posix
