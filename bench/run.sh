@@ -140,25 +140,28 @@ if part background; then
     echo "== the waiting background copy beside the floor program and a bare hidden Qt program ($(load))"
     echo "(three sets side by side, each of Skyvane with 3 entries, Skyvane with 100,000 entries,"
     echo " the floor program (a timerfd and copy_file_range of the same 4 MiB panorama every tenth"
-    echo " minute) and a bare hidden Qt program with one timer, started in turn; clock x100, so 60 s"
-    echo " make 100 minutes; an update every 10 minutes; memory in KiB after the first update and"
-    echo " after the tenth; ratios are the median (min) of the sets' own ratios)"
+    echo " minute), a bare hidden Qt program with one timer, and Skyvane with an interval it never"
+    echo " reaches, started in turn; clock x100, so 60 s make 100 minutes; an update every 10 minutes;"
+    echo " memory in KiB after the first update and after the tenth, less libfaketime's mappings;"
+    echo " ratios are the median (min) of the sets' own ratios)"
     sets=()
     part_start=$(date +%s.%N)
     for set in 1 2 3; do
         declare -A pid_of=()
-        kinds=(short long floor bare)
+        kinds=(short long floor bare ticks)
         # Each set starts its programs in another order, so that none is always first.
-        for i in 0 1 2 3; do
-            kind=${kinds[$(((i + set) % 4))]}
+        for i in 0 1 2 3 4; do
+            kind=${kinds[$(((i + set) % 5))]}
             app=$work/background-$kind-$set
             mkdir -p "$app"
             case $kind in
-            short | long)
+            short | long | ticks)
                 copy_program "$app"
-                entries=3
+                entries=3 interval=10
                 [[ $kind == long ]] && entries=100000
-                settings_file "$app/skyvane.ini" "$work/cache/fall_day1-$kind-$set.bmp" "$entries"
+                # A copy whose interval is never reached: what the ticks alone cost.
+                [[ $kind == ticks ]] && interval=0
+                settings_file "$app/skyvane.ini" "$work/cache/fall_day1-$kind-$set.bmp" "$entries" "$interval"
                 launch "$app" 100 ;;
             floor)
                 cp "$build/bench/floor_timer" "$app/"
@@ -169,16 +172,29 @@ if part background; then
             esac
             pid_of[$kind]=$LAUNCHED
         done
-        sets+=("${pid_of[short]} ${pid_of[long]} ${pid_of[floor]} ${pid_of[bare]}")
+        sets+=("${pid_of[short]} ${pid_of[long]} ${pid_of[floor]} ${pid_of[bare]} ${pid_of[ticks]}")
+    done
+    # Beside them, a copy of each list with its clock a thousand times faster and an update
+    # every minute: a thousand updates in the same 60 s, for the growth from the first on.
+    declare -A fast=()
+    for kind in short long; do
+        app=$work/background-fast-$kind
+        mkdir -p "$app"
+        copy_program "$app"
+        entries=3
+        [[ $kind == long ]] && entries=100000
+        settings_file "$app/skyvane.ini" "$work/cache/fall_day1-fast-$kind.bmp" "$entries" 1
+        launch "$app" 1000
+        fast[$kind]=$LAUNCHED
     done
     long_file_kib=$(($(stat -c %s "$work/background-long-1/skyvane.ini") / 1024))
     # The first update comes at the sixth second (the tenth minute), the tenth at the sixtieth.
-    declare -A figures
+    declare -A figures fast_growth=()
     take() {
         local key=$1 set pid who
         for set in "${sets[@]}"; do
-            read -r short long floor bare <<<"$set"
-            for who in short long floor bare; do
+            read -r short long floor bare ticks <<<"$set"
+            for who in short long floor bare ticks; do
                 pid=${!who}
                 figures[$who.rss$key]+="$(rss_kib "$pid") "
                 figures[$who.pss$key]+="$(pss_kib "$pid") "
@@ -188,17 +204,48 @@ if part background; then
             done
         done
     }
+    # The least of a few readings: an update every 60 ms holds a piece of the settings file for
+    # a few of them.
+    waiting_rss_kib() {
+        local i least=
+        for i in $(seq 10); do
+            now=$(rss_kib "$1")
+            [[ -z $least || $now -lt $least ]] && least=$now
+            sleep 0.013
+        done
+        echo "$least"
+    }
+    wait_until 2
+    declare -A fast_rss=()
+    for kind in short long; do fast_rss[$kind]=$(waiting_rss_kib "${fast[$kind]}"); done
+    fast_first_at=$(elapsed)
     wait_until 8.5
     take 1
     first_at=$(elapsed)
     echo "after the first update at ${first_at%.*} s: $(load)"
+    # The yardstick for an update's CPU, in turn with the updates: cp of what the update reads
+    # and copies, every 5 s.
+    : >"$work/cp-long"
+    : >"$work/cp-short"
+    for round in $(seq 9); do
+        wait_until $((8 + 5 * round))
+        cp_cpu_ms 1 "$work/background-long-1/skyvane.ini" "$pictures/dawn.bmp" >>"$work/cp-long"
+        cp_cpu_ms 1 "$work/background-short-1/skyvane.ini" "$pictures/dawn.bmp" >>"$work/cp-short"
+    done
     wait_until 62.5
     take 2
+    fast_last_at=$(elapsed)
+    fast_updates=$(awk -v a="$fast_first_at" -v b="$fast_last_at" 'BEGIN {printf "%d", (b - a) / 0.06}')
+    for kind in short long; do
+        alive "${fast[$kind]}" || fail "the copy with a thousand updates ($kind) ended"
+        fast_growth[$kind]=$(($(waiting_rss_kib "${fast[$kind]}") - fast_rss[$kind]))
+        kill_now "${fast[$kind]}"
+    done
     last_at=$(elapsed)
     echo "after the tenth update at ${last_at%.*} s: $(load)"
     minutes=$(awk -v a="$first_at" -v b="$last_at" 'BEGIN {print (b - a) / 0.6}')
     updates=9 # the second to the tenth
-    written=$(ls "$work/cache" | wc -l)
+    written=$(ls "$work/cache" | grep -cE -- '-[123]\.bmp$' || true)
     for set in "${sets[@]}"; do for pid in $set; do kill_now "$pid"; done; done
     # column KEY: a figure of every set, one a line; pairs KEY1 KEY2: two of them side by side.
     column() { tr ' ' '\n' <<<"${figures[$1]}" | grep .; }
@@ -215,7 +262,7 @@ if part background; then
             "$(m "floor.$key")" "$(m "bare.$key")" "$(pairs "short.$key" "floor.$key" | ratios)" \
             "$(pairs "long.$key" "floor.$key" | ratios)"
     done
-    for who in short long floor bare; do
+    for who in short long floor bare ticks; do
         change "$who" rss >"$work/growth-$who"
         change "$who" wake "$minutes" >"$work/wake-$who"
         change "$who" cpu "$updates" >"$work/cpu-$who"
@@ -226,18 +273,22 @@ if part background; then
     printf '%-38s %10s %10s %10s %10s\n' "wake-ups per minute" \
         "$(median_min <"$work/wake-short")" "$(median_min <"$work/wake-long")" \
         "$(median_min <"$work/wake-floor")" "$(median_min <"$work/wake-bare")"
+    echo "RSS growth over about $fast_updates updates from the first seconds on, clock x1000 (KiB): 3 entries ${fast_growth[short]}, 100,000 entries ${fast_growth[long]}"
     echo "RSS against the bare Qt program, median (min): 3 entries $(pairs short.rss2 bare.rss2 | ratios), 100,000 entries $(pairs long.rss2 bare.rss2 | ratios)"
-    # CPU of an update: what the copy used over the nine updates and the ninety minutes between
-    # them, per update; the ticks are in it.
-    cpu_short=$(median_min <"$work/cpu-short")
-    cpu_long=$(median_min <"$work/cpu-long")
-    cp_cpu_ms 9 "$work/background-long-1/skyvane.ini" "$pictures/dawn.bmp" >"$work/cp-long"
-    cp_cpu_ms 9 "$work/background-short-1/skyvane.ini" "$pictures/dawn.bmp" >"$work/cp-short"
-    echo "CPU ms per update, with its ten minutes of ticks, median (min): 3 entries $cpu_short, 100,000 entries $cpu_long (a $long_file_kib KiB settings file)"
-    echo "cp of the settings file and the 4 MiB panorama, CPU ms, median (min) of 9: 3 entries $(median_min <"$work/cp-short"), 100,000 entries $(median_min <"$work/cp-long")"
-    cpu_ratio=$(awk -v cp="$(median <"$work/cp-long")" '{print $1, cp}' "$work/cpu-long" | ratios)
+    # CPU of an update beyond the tick: what the copy used over the nine updates and the ninety
+    # minutes between them, less what the copy of the same set whose interval is never reached
+    # used over the same minutes, per update.
+    for who in short long; do
+        paste -d ' ' "$work/cpu-$who" "$work/cpu-ticks" | awk '{print $1 - $2}' >"$work/beyond-$who"
+    done
+    cpu_short=$(median_min <"$work/beyond-short")
+    cpu_long=$(median_min <"$work/beyond-long")
+    echo "CPU ms per update beyond the tick, median (min): 3 entries $cpu_short, 100,000 entries $cpu_long (a $long_file_kib KiB settings file); the ticks of ten minutes alone $(median_min <"$work/cpu-ticks")"
+    echo "cp of the settings file and the 4 MiB panorama, CPU ms, median (min) of 9 in turn with the updates: 3 entries $(median_min <"$work/cp-short"), 100,000 entries $(median_min <"$work/cp-long")"
+    cpu_ratio=$(awk -v cp="$(median <"$work/cp-long")" '{print $1, cp}' "$work/beyond-long" | ratios)
     echo "($(load) at the end)"
     [[ $written -eq 9 ]] || echo "(note: $written of 9 targets were written)"
+    [[ ! -e $work/cache/fall_day1-ticks-1.bmp ]] || echo "(note: the copy whose interval is never reached updated)"
     goal "background copy, PSS after 100 minutes / floor, 3 entries" "<= 1.5" \
         "$(pairs short.pss2 floor.pss2 | ratios); $(m short.pss2) vs $(m floor.pss2) KiB"
     goal "background copy, PSS after 100 minutes / floor, 100,000 entries" "<= 1.5" \
@@ -246,10 +297,12 @@ if part background; then
         "$(column short.rss2 | median_min) | $(column long.rss2 | median_min)"
     goal "background copy, RSS growth from the first update on (KiB), 3 | 100,000" "none" \
         "$(median_min <"$work/growth-short") | $(median_min <"$work/growth-long")"
+    goal "the same over about $fast_updates updates (KiB), 3 | 100,000" "none" \
+        "${fast_growth[short]} | ${fast_growth[long]}"
     goal "background copy, wake-ups per minute, 3 | 100,000; floor" "one a minute" \
         "$(median <"$work/wake-short") | $(median <"$work/wake-long"); $(median <"$work/wake-floor")"
-    goal "CPU per update, 100,000 entries / cp of the file and the panorama" "<= 1.5" \
-        "$cpu_ratio; $(median <"$work/cpu-long") vs $(median <"$work/cp-long") ms"
+    goal "CPU per update beyond the tick, 100,000 entries / cp of the file and the panorama" "<= 1.5" \
+        "$cpu_ratio; $(median <"$work/beyond-long") vs $(median <"$work/cp-long") ms"
     echo
 fi
 
@@ -361,8 +414,10 @@ if part paint; then
     start_background "$long_app"
     long_background=$BACKGROUND
     # first_paint_rounds N: N rounds of a settings window with 3 entries, the bare window with the
-    # same fourteen controls, the bare window with one label and a settings window with 100,000
-    # entries, in turn; one line a round: "short controls label long" in ms, then their CPU ms.
+    # same fourteen controls, the bare window with one label, a settings window with 100,000
+    # entries, and the settings window with 3 entries started as skyvane-qt itself, without the
+    # hand-over from skyvane, in turn; one line a round: "short controls label long qt" in ms,
+    # then their CPU ms.
     first_paint_rounds() {
         local round
         for round in $(seq "$1"); do
@@ -370,19 +425,22 @@ if part paint; then
             read -r c cc < <("$build/bench/first_paint" 'Bare controls' "$build/bench/bare_controls")
             read -r b bc < <("$build/bench/first_paint" 'Bare window' "$build/bench/bare_window")
             read -r l lc < <(cd "$long_app" && "$build/bench/first_paint" 'Skyvane v1.0' ./skyvane)
-            [[ -n ${s:-} && -n ${c:-} && -n ${b:-} && -n ${l:-} ]] || fail "a window was not painted"
-            echo "$s $c $b $l $sc $cc $bc $lc"
+            read -r q qc < <(cd "$short_app" && "$build/bench/first_paint" 'Skyvane v1.0' \
+                ./skyvane-qt --settings-copy -1)
+            [[ -n ${s:-} && -n ${c:-} && -n ${b:-} && -n ${l:-} && -n ${q:-} ]] || fail "a window was not painted"
+            echo "$s $c $b $l $q $sc $cc $bc $lc $qc"
         done
     }
     first_paint_report() {
         local rounds=$1 i
         local names=("settings window, 3 entries" "the same 14 controls, no logic"
-            "one label" "settings window, 100,000 entries")
+            "one label" "settings window, 100,000 entries" "3 entries, skyvane-qt itself")
         printf '%-40s %16s %16s\n' "(median (min) of $(wc -l <"$rounds") starts)" "ms" "CPU ms"
-        for i in 1 2 3 4; do
+        for i in 1 2 3 4 5; do
             printf '%-40s %16s %16s\n' "${names[$((i - 1))]}" "$(awk -v c="$i" '{print $c}' "$rounds" | median_min)" \
-                "$(awk -v c=$((i + 4)) '{print $c}' "$rounds" | median_min)"
+                "$(awk -v c=$((i + 5)) '{print $c}' "$rounds" | median_min)"
         done
+        echo "the hand-over from skyvane, ms beyond skyvane-qt itself, median (min): $(awk '{print $1 - $5}' "$rounds" | median_min)"
         echo "3 entries / the same controls, median (min): $(awk '{print $1, $2}' "$rounds" | ratios)"
         echo "3 entries / one label, median (min): $(awk '{print $1, $3}' "$rounds" | ratios)"
         echo "100,000 entries / 3 entries, median (min): $(awk '{print $4, $1}' "$rounds" | ratios)"
@@ -405,6 +463,7 @@ if part paint; then
     goal "first paint, 3 entries / the same 14 controls" "<= 1.05" "$(awk '{print $1, $2}' "$work/paint-idle.txt" | ratios)"
     goal "first paint, 3 entries / the same 14 controls, loaded" "<= 1.05" "$(awk '{print $1, $2}' "$work/paint-loaded.txt" | ratios)"
     goal "first paint, 3 entries / one label (the old yardstick)" "" "$(awk '{print $1, $3}' "$work/paint-idle.txt" | ratios)"
+    goal "first paint, the hand-over from skyvane to skyvane-qt (ms)" "" "$(awk '{print $1 - $5}' "$work/paint-idle.txt" | median_min)"
     goal "first paint, 100,000 entries / 3 entries" "<= 1.30" "$(awk '{print $4, $1}' "$work/paint-idle.txt" | ratios)"
     goal "first paint, 100,000 entries / 3 entries, loaded" "<= 1.30" "$(awk '{print $4, $1}' "$work/paint-loaded.txt" | ratios)"
     kill_now "$short_background"

@@ -9,7 +9,7 @@
 source "$(dirname "$0")/../lib/x11.sh"
 : "${SESSION_MANAGER_TOOL:?set SESSION_MANAGER_TOOL to the built session_manager}"
 export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 # The command line, before any display exists.
 app=$(new_folder)
@@ -63,21 +63,28 @@ runs_until_the_server_ends() {
     else
         [[ $xcb == without ]] || fail "the copy on $display connected without libxcb"
     fi
-    kill_now "$server"
+    ends_x "$server"
     wait_exit "$copy" 10
+}
+# ends_x PID: ends an X server as a session's end does, letting it take its socket away.
+ends_x() {
+    kill -TERM "$1" 2>/dev/null || true
+    wait_exit "$1" 10
 }
 stays_running() {
     sleep 1
     alive "$1" || fail "$2 ended"
 }
-# An authority file of one MIT-MAGIC-COOKIE-1 (hex) for display NUMBER on this machine.
+# authority FILE NUMBER COOKIE [any]: an authority file of one MIT-MAGIC-COOKIE-1 (hex) for
+# display NUMBER on this machine, or on any address.
 authority() {
-    python3 - "$1" "$2" "$3" <<'EOF'
+    python3 - "$1" "$2" "$3" "${4:-}" <<'EOF'
 import socket, struct, sys
-path, number, cookie = sys.argv[1:4]
+path, number, cookie, anywhere = sys.argv[1:5]
 counted = lambda b: struct.pack(">H", len(b)) + b
+family, address = (65535, b"") if anywhere else (256, socket.gethostname().encode())
 with open(path, "wb") as out:
-    out.write(struct.pack(">H", 256) + counted(socket.gethostname().encode()) + counted(number.encode())
+    out.write(struct.pack(">H", family) + counted(address) + counted(number.encode())
               + counted(b"MIT-MAGIC-COOKIE-1") + counted(bytes.fromhex(cookie)))
 EOF
 }
@@ -92,9 +99,11 @@ status=0
     fail "a copy without the server's cookie ended with status $status: $(cat "$work/err")"
 export XAUTHORITY=$work/user.auth
 runs_until_the_server_ends "$app" ":$OTHER_DISPLAY" "$OTHER_X" without
-unset XAUTHORITY
-other_x over-tcp -listen tcp -ac
+# Over TCP, which lets in only the holders of its cookie too.
+other_x over-tcp -listen tcp -auth "$work/server.auth"
+authority "$work/user.auth" "$OTHER_DISPLAY" "$cookie" any
 runs_until_the_server_ends "$app" "127.0.0.1:$OTHER_DISPLAY" "$OTHER_X" with
+unset XAUTHORITY
 
 start_x
 qt_mapped() { grep -q 'libQt6' "/proc/$1/maps"; }
@@ -130,7 +139,7 @@ background=$LAUNCHED
 # The X server ends with a message open: the copy and its message end with it.
 wait_window "$background" "$TITLE_ERROR" 20
 message=$(xdotool getwindowpid "$WINDOW")
-kill_now "$XSERVER"
+ends_x "$XSERVER"
 wait_exit "$background" 10
 wait_exit "$message" 10
 [[ -z $(children_of "$background" 2>/dev/null) ]] || fail "the copy left processes behind"
