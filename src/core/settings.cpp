@@ -1,5 +1,9 @@
 #include "core/settings.h"
 
+#include <cerrno>
+#include <cstring>
+#include <new>
+
 namespace skyvane::core::settings {
 
 Bytes pathIn(const Bytes& firstpath)
@@ -32,6 +36,16 @@ Result<std::unique_ptr<FileReading>, Error> open(System& system, const Bytes& pa
 
 namespace {
 
+// The longest line the background copy holds: a name of hundreds of MiB is still taken whole,
+// and shown shortened, while a file that is one line of a terabyte (a sparse file, say) is not
+// read into memory until the system gives none.
+constexpr std::size_t longestHeldLine = std::size_t{1} << 30;
+
+Error systemSaid(const Bytes& path, int code)
+{
+    return Error{path, FileError{Problem::System, path, code, std::strerror(code)}, {}};
+}
+
 // Walks the file from its start until walk has what it keeps (and, with toTheEnd, to the end).
 Result<void, Error> walkThrough(FileReading& file, const Bytes& path, LineWalk& walk, bool toTheEnd)
 {
@@ -47,7 +61,13 @@ Result<void, Error> walkThrough(FileReading& file, const Bytes& path, LineWalk& 
             return fail(Error{path, got.error(), {}});
         if (got.value() == 0)
             break;
-        walk.feed({piece.get(), got.value()});
+        try {
+            walk.feed({piece.get(), got.value()});
+        } catch (const std::bad_alloc&) {
+            return fail(systemSaid(path, ENOMEM));
+        }
+        if (walk.overflowed())
+            return fail(systemSaid(path, EFBIG));
     }
     return {};
 }
@@ -56,7 +76,7 @@ Result<void, Error> walkThrough(FileReading& file, const Bytes& path, LineWalk& 
 
 Result<Outline, Error> outline(FileReading& file, const Bytes& path, bool countPanoramas)
 {
-    LineWalk walk(0, 2);
+    LineWalk walk(0, 2, longestHeldLine);
     if (Result<void, Error> walked = walkThrough(file, path, walk, countPanoramas); !walked)
         return fail(walked.error());
     const std::size_t lines = walk.lines();
@@ -65,7 +85,7 @@ Result<Outline, Error> outline(FileReading& file, const Bytes& path, bool countP
 
 Result<Bytes, Error> panoramaAt(FileReading& file, const Bytes& path, std::size_t index)
 {
-    LineWalk walk(index + 2, index + 3);
+    LineWalk walk(index + 2, index + 3, longestHeldLine);
     if (Result<void, Error> walked = walkThrough(file, path, walk, false); !walked)
         return fail(walked.error());
     return walk.kept(index + 2).value_or(Bytes());

@@ -69,8 +69,9 @@ std::size_t countLines(std::string_view bytes)
     return ends + (last == '\n' || last == '\r' ? 0 : 1);
 }
 
-LineWalk::LineWalk(std::size_t first, std::size_t last)
-    : first(first), last(std::max(first, last)), keptLines(this->last - first)
+LineWalk::LineWalk(std::size_t first, std::size_t last, std::size_t keepAtMost)
+    : first(first), last(std::max(first, last)), keepAtMost(keepAtMost),
+      keptLines(this->last - first)
 {
 }
 
@@ -81,6 +82,10 @@ void LineWalk::reached(std::string_view text)
     std::optional<Bytes>& kept = keptLines[line - first];
     if (!kept)
         kept.emplace();
+    if (text.size() > keepAtMost - kept->size()) {
+        overflow = true;
+        return;
+    }
     kept->append(text);
 }
 

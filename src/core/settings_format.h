@@ -62,13 +62,16 @@ std::size_t countLines(std::string_view bytes);
 // background copy walks its settings file so, and never holds more of it than a piece.
 class LineWalk {
 public:
-    LineWalk(std::size_t first, std::size_t last);
+    // A kept line longer than keepAtMost is not kept but marked (see overflowed()).
+    LineWalk(std::size_t first, std::size_t last, std::size_t keepAtMost = Bytes().max_size());
 
     void feed(std::string_view piece);
     // True once the kept lines are whole; only the count needs the rest of the file.
     bool keptWhole() const { return line >= last; }
     // How many lines the pieces fed so far hold, once the last one has been fed.
     std::size_t lines() const { return line + (open ? 1 : 0); }
+    // True when a kept line ran past keepAtMost; its text is then cut short.
+    bool overflowed() const { return overflow; }
     // Line index (first <= index < last), or nothing when the file does not reach it.
     const std::optional<Bytes>& kept(std::size_t index) const { return keptLines[index - first]; }
 
@@ -78,6 +81,8 @@ private:
 
     std::size_t first;
     std::size_t last;
+    std::size_t keepAtMost;
+    bool overflow = false;
     std::vector<std::optional<Bytes>> keptLines;
     std::size_t line = 0; // lines ended so far
     bool open = false;    // the current line has bytes but no terminator yet

@@ -136,6 +136,18 @@ wait_exit "$message" 10
 launch "$app" 100
 background=$LAUNCHED
 
+# A settings file that is one line of a terabyte (sparse): the copy holds no more of it than
+# a gigabyte, says at its due update that the file is too large, and goes on.
+huge_app=$(new_folder huge)
+truncate -s 1T "$huge_app/skyvane.ini"
+launch "$huge_app" 100
+huge=$LAUNCHED
+expect_message "$huge" "Skyvane error" "File too large" 30
+alive "$huge" || fail "the copy ended with a settings file of a terabyte"
+held=$(awk '/^VmHWM:/ {print $2}' "/proc/$huge/status")
+((held < 1200 * 1024)) || fail "the copy held $held KiB of a settings file of a terabyte"
+kill_now "$huge"
+
 # The X server ends with a message open: the copy and its message end with it.
 wait_window "$background" "$TITLE_ERROR" 20
 message=$(xdotool getwindowpid "$WINDOW")
