@@ -2,7 +2,9 @@
 # The background copy without a toolkit: --help and --version print and end without starting a
 # copy; without a graphical session the program says so in one line and ends with status 1.
 # It reaches an X server that lets in only the holders of its cookie, as a display manager's
-# does, with the cookie of the user's authority file, and a server over TCP through libxcb.
+# does, with the cookie of the user's authority file, and a server over TCP through libxcb. A
+# settings file that is one line of a terabyte is reported, not held; a copy without skyvane-qt
+# beside it says so.
 # The waiting copy maps no Qt library, before or after a message; each message is a process of
 # the Qt program, which ends when the message is answered, and ends with the copy when the
 # session ends: when the X server goes, or when the session manager says the session is over.
@@ -147,6 +149,19 @@ alive "$huge" || fail "the copy ended with a settings file of a terabyte"
 held=$(awk '/^VmHWM:/ {print $2}' "/proc/$huge/status")
 ((held < 1200 * 1024)) || fail "the copy held $held KiB of a settings file of a terabyte"
 kill_now "$huge"
+
+# Without skyvane-qt beside it, a copy that would show the settings window says why in one line
+# and ends with status 1; the background copy beside it goes on.
+alone=$work/alone
+mkdir "$alone"
+cp "$SKYVANE" "$alone/skyvane"
+start_background "$alone"
+status=0
+(cd "$alone" && exec ./skyvane) 2>"$work/err" || status=$?
+[[ $status -eq 1 && $(wc -l <"$work/err") -eq 1 ]] && grep -q 'skyvane-qt' "$work/err" ||
+    fail "a settings copy without skyvane-qt ended with status $status: $(cat "$work/err")"
+stays_running "$BACKGROUND" "the background copy beside it"
+kill_now "$BACKGROUND"
 
 # The X server ends with a message open: the copy and its message end with it.
 wait_window "$background" "$TITLE_ERROR" 20
