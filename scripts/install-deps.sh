@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
     # build
-    g++ cmake make pkg-config qt6-base-dev libgl-dev libx11-dev libgtest-dev
+    g++ cmake make pkg-config qt6-base-dev libgl-dev libx11-dev libxcb1-dev libgtest-dev
     # benchmarks
     libxdamage-dev dbus-daemon dbus-bin
     # fuzzing
@@ -14,7 +14,7 @@ packages=(
     # real-window tests and screenshots
     xvfb xdotool xclip faketime x11-utils imagemagick fonts-dejavu-core
     # a real desktop: window managers, the GTK platform theme, session managers, screen readers
-    openbox wmctrl qt6-gtk-platformtheme libsm-dev x11-session-utils
+    openbox icewm fluxbox xterm wmctrl qt6-gtk-platformtheme libsm-dev x11-session-utils
     at-spi2-core python3-pyatspi
     # a stand-in for GNOME's session manager on a test's own bus
     python3-dbus python3-gi

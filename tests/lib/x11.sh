@@ -49,9 +49,10 @@ on_failure() {
     return 0
 }
 
-# Starts Xvfb on a free display and exports DISPLAY; with SKYVANE_WM set (openbox, say), starts
-# that window manager on it too and waits until it manages the screen. With SKYVANE_SCREENS=2
-# the display is two 1280x1024 monitors side by side, as two screens on one graphics card are.
+# Starts Xvfb on a free display and exports DISPLAY; with SKYVANE_WM set (openbox, icewm or
+# fluxbox, say), starts that window manager on it too and waits until it manages the screen.
+# With SKYVANE_SCREENS=2 the display is two 1280x1024 monitors side by side, as two screens on
+# one graphics card are.
 start_x() {
     local displayfile=$work/display size=1280x1024
     [[ ${SKYVANE_SCREENS:-1} == 2 ]] && size=2560x1024
@@ -74,7 +75,13 @@ start_x() {
     unset QT_QPA_PLATFORM
     if [[ -n ${SKYVANE_WM:-} ]]; then
         command -v "$SKYVANE_WM" >/dev/null || skip "the window manager $SKYVANE_WM is not installed"
-        "$SKYVANE_WM" >"$work/wm.log" 2>&1 &
+        # A home of its own: fluxbox writes its configuration there at its first start, and
+        # openbox its log. Fluxbox's style would set a wallpaper through fbsetbg, which finds no
+        # program it knows for that here and says so in a window that takes the focus.
+        mkdir -p "$work/wm-home/.fluxbox"
+        echo 'background: none' >"$work/wm-home/.fluxbox/overlay"
+        HOME=$work/wm-home XDG_CONFIG_HOME=$work/wm-home/.config XDG_CACHE_HOME=$work/wm-home/.cache \
+            "$SKYVANE_WM" >"$work/wm.log" 2>&1 &
         started+=($!)
         wait_for 30 "the window manager $SKYVANE_WM running" \
             eval 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'
