@@ -2,6 +2,7 @@
 
 #include "core/texts.h"
 #include "core/twips.h"
+#include "gui/qt/accessible_text.h"
 #include "gui/qt/desktop/title_bar.h"
 #include "gui/qt/form2_window.h"
 #include "gui/qt/form3_window.h"
@@ -82,6 +83,7 @@ void Form1Window::buildControls()
     look::loadFonts();
     look::useProgramIcon();
     QAccessible::installFactory(settingsWindowAccessible);
+    QAccessible::installFactory(accessible::textBoxFactory);
     controls = std::make_unique<::Ui::Form1>();
     {
         // A line edit lays its empty text out in the application's font before it takes its
