@@ -70,6 +70,33 @@ INSTANTIATE_TEST_SUITE_P(
         Value{"\xf4\x90\x80\x80", u"\xdcf4\xdc90\xdc80\xdc80"}, Value{"\xf5\x80", u"\xdcf5\xdc80"},
         Value{"\xf0\x9f\x98", u"\xdcf0\xdc9f\xdc98"}));
 
+// Every string of up to four bytes drawn from the values where UTF-8's rules change comes back
+// whole, and one that is valid UTF-8 reads as Qt reads it.
+TEST(Text, EveryShortValueComesBackAndValidUtf8ReadsAsQtReadsIt)
+{
+    static constexpr unsigned char edges[] = {0x00, 0x41, 0x7f, 0x80, 0x8f, 0x90, 0x9f,
+                                              0xa0, 0xbf, 0xc0, 0xc1, 0xc2, 0xdf, 0xe0,
+                                              0xe1, 0xed, 0xef, 0xf0, 0xf4, 0xf5, 0xff};
+    std::vector<core::Bytes> values{""};
+    for (std::size_t from = 0, length = 0; length < 4; ++length) {
+        const std::size_t to = values.size();
+        for (std::size_t i = from; i < to; ++i)
+            for (const unsigned char byte : edges)
+                values.push_back(values[i] + static_cast<char>(byte));
+        from = to;
+    }
+    int failures = 0;
+    for (const core::Bytes& bytes : values) {
+        const QString text = toText(bytes);
+        const QString qt = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        const bool valid = qt.toUtf8().toStdString() == bytes;
+        if ((toBytes(text) != bytes || (valid && text != qt)) && ++failures <= 5)
+            ADD_FAILURE() << "\"" << spelled(bytes) << "\" comes back as \""
+                          << spelled(toBytes(text)) << '"';
+    }
+    EXPECT_EQ(failures, 0);
+}
+
 TEST(Text, AHalfOfACharacterFromElsewhereIsSavedAsTheReplacementCharacter)
 {
     EXPECT_EQ(toBytes(QString(QChar(0xD83D))), "\xef\xbf\xbd");
