@@ -69,7 +69,6 @@ Form1Window::Form1Window(Dialogs& dialogs, QWidget* parent) : QWidget(parent), d
     Timer1.setObjectName(QStringLiteral("Timer1"));
     Timer1.setInterval(minuteMs);
     connect(&Timer1, &QTimer::timeout, this, [this] { rules_->timer1Tick(); });
-    Timer1.start();
 }
 
 Form1Window::~Form1Window() = default;
@@ -123,16 +122,22 @@ void Form1Window::buildControls()
             [this](const QString& text) { rules_->text3Change(toBytes(text)); });
     connect(List1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &Form1Window::followListSelection);
-    using Handler = void (core::Form1::*)();
+    using Handler = void (*)(core::Form1&);
     const std::pair<std::string_view, Handler> clicks[] = {
-        {"Command1", &core::Form1::pickTarget},     {"Command5", &core::Form1::addPanorama},
-        {"Command4", &core::Form1::removePanorama}, {"Command6", &core::Form1::updateNow},
-        {"Command2", &core::Form1::saveAndExit},    {"Command3", &core::Form1::cancel},
-        {"Command7", &core::Form1::about},          {"Command8", &core::Form1::help},
+        {"Command1", [](core::Form1& rules) { rules.pickTarget(); }},
+        {"Command5", [](core::Form1& rules) { rules.addPanorama(); }},
+        {"Command4", [](core::Form1& rules) { rules.removePanorama(); }},
+        {"Command6", [](core::Form1& rules) { rules.updateNow(); }},
+        {"Command2", [](core::Form1& rules) { rules.saveAndExit(); }},
+        {"Command3", [](core::Form1& rules) { rules.cancel(); }},
+        {"Command7", [](core::Form1& rules) { rules.about(); }},
+        {"Command8", [](core::Form1& rules) { rules.help(); }},
     };
-    for (const auto& [name, handler] : clicks)
+    for (const auto& [name, handler] : clicks) {
+        const Handler call = handler;
         connect(controls->get<QPushButton>(name), &QPushButton::clicked, this,
-                [this, handler = handler] { (rules_->*handler)(); });
+                [this, call] { call(*rules_); });
+    }
     look::clickButtonsOnReturn(this);
 }
 

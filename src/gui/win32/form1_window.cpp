@@ -93,7 +93,6 @@ Form1Window::Form1Window(HICON icon, UINT tickMilliseconds) : tick_(tickMillisec
     window_ = CreateWindowExW(exStyle, className, widen(form().caption).c_str(), style,
                               pixels(drawn.left, dpi), pixels(drawn.top, dpi), size.cx, size.cy,
                               nullptr, nullptr, GetModuleHandleW(nullptr), this);
-    SetTimer(window_, timer1, tick_, nullptr);
 }
 
 void Form1Window::adopt(HWND window)

@@ -32,8 +32,9 @@ bool waitUntilListed(QFileDialog* dialog)
     auto* model = dialog->findChild<QFileSystemModel*>();
     if (!model)
         return false;
+    QObject here; // takes the connection with it when this returns
     bool listed = false;
-    QObject::connect(model, &QFileSystemModel::directoryLoaded, dialog, [&](const QString& folder) {
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, &here, [&](const QString& folder) {
         listed |= folder == dialog->directory().path();
     });
     const QModelIndex folder = model->index(dialog->directory().path());
@@ -88,18 +89,24 @@ std::optional<QString> withDialog(const gui::qt::Dialogs::Open& request,
     return chosen;
 }
 
-// The names the dialog offers in its folder, after its filter.
-QStringList offered(QFileDialog* dialog)
+// The names the dialog offers in its folder, after its filter, once they are the expected ones
+// (the folder is listed from a thread of its own) or a few seconds went by.
+QStringList offered(QFileDialog* dialog, const QStringList& expected)
 {
     QStringList names;
     auto* view = dialog->findChild<QAbstractItemView*>("listView");
     if (!view || !view->model())
         return names;
-    QAbstractItemModel* model = view->model();
-    const QModelIndex root = view->rootIndex();
-    for (int row = 0; row < model->rowCount(root); ++row)
-        names.append(model->index(row, 0, root).data().toString());
-    names.sort();
+    const auto look = [&] {
+        names.clear();
+        QAbstractItemModel* model = view->model();
+        const QModelIndex root = view->rootIndex();
+        for (int row = 0; row < model->rowCount(root); ++row)
+            names.append(model->index(row, 0, root).data().toString());
+        names.sort();
+        return names == expected;
+    };
+    static_cast<void>(QTest::qWaitFor(look, 5000));
     return names;
 }
 
@@ -130,7 +137,8 @@ TEST_F(FileDialog, OffersEveryBitmapWhateverTheCaseOfItsName)
         EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
         EXPECT_EQ(dialog->windowTitle(), "Select a Panorama File");
         EXPECT_EQ(dialog->nameFilters(), QStringList{"Bitmaps (*.bmp)"});
-        EXPECT_EQ(offered(dialog), (QStringList{"STORM.BMP", "a.bmp"}));
+        const QStringList bitmaps{"STORM.BMP", "a.bmp"};
+        EXPECT_EQ(offered(dialog, bitmaps), bitmaps);
     });
     if (const QByteArray theme = qgetenv("SKYVANE_EXPECT_THEME"); !theme.isEmpty()) {
         QFile maps("/proc/self/maps");
