@@ -18,7 +18,9 @@ chmod 755 "$work"
 compositor=$work/compositor
 mkdir -m 700 "$compositor"
 chown nobody:nogroup "$compositor"
-printf 'output HEADLESS-1 resolution 1280x1024\n' >"$work/sway.conf"
+# No Xwayland: where it is installed, sway starts it, and its socket and lock file would stay
+# in /tmp when sway is killed.
+printf 'output HEADLESS-1 resolution 1280x1024\nxwayland disable\n' >"$work/sway.conf"
 chmod 644 "$work/sway.conf"
 # setpriv, unlike runuser, execs the compositor itself, so that its PID is the one to end.
 setpriv --reuid=nobody --regid=nogroup --clear-groups env -i PATH=/usr/bin:/bin \

@@ -57,14 +57,17 @@ start_x() {
     [[ ${SKYVANE_SCREENS:-1} == 2 ]] && size=2560x1024
     # Without -noreset the server forgets the monitors whenever its last client leaves.
     Xvfb -displayfd 3 -noreset -screen 0 ${size}x24 -nolisten tcp 3>"$displayfile" >/dev/null 2>&1 &
-    started+=($!)
-    local i
+    local server=$! i
+    started+=("$server")
     for i in $(seq 100); do
         [[ -s $displayfile ]] && break
         sleep 0.1
     done
     [[ -s $displayfile ]] || fail "Xvfb did not start"
-    export DISPLAY=":$(cat "$displayfile")"
+    local number
+    number=$(cat "$displayfile")
+    track_server "$server" "/tmp/.X11-unix/X$number"
+    export DISPLAY=":$number"
     if [[ ${SKYVANE_SCREENS:-1} == 2 ]]; then
         "${SET_MONITORS:?set SET_MONITORS to the built set_monitors helper}" \
             1280x1024+0+0 1280x1024+1280+0 || fail "cannot split the X screen into two monitors"
