@@ -24,6 +24,9 @@ packages=(
     acl attr
     # desktop entries
     desktop-file-utils
+    # the Debian package: Debian's build tools, and the checks of the package, its metainfo
+    # and its manual pages
+    dpkg-dev lintian appstream man-db
     # Windows: the cross compiler and GoogleTest's sources for it, Wine to run what it builds
     # with Wine's own fonts, zip for the download
     g++-mingw-w64-x86-64-posix googletest wine wine64 fonts-wine zip

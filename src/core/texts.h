@@ -56,10 +56,13 @@ inline constexpr std::string_view sessionEndReason = "Skyvane is asking whether 
 // is not named again.
 Bytes reason(const FileError& error, const std::vector<Bytes>& named = {});
 
-// Credits and addresses.
-inline constexpr std::string_view email = "skyvane@example.org";
-inline constexpr std::string_view homePage = "https://skyvane.example.org";
-inline constexpr std::string_view panoramaPage = "https://skyvane.example.org/panoramas";
+// Credits and addresses. The project has one public place, its repository page, where fault
+// reports go as issues and releases are published; Help, About, the package's Homepage and its
+// AppStream metainfo all name it (tests/install/package.sh holds them to it).
+inline constexpr std::string_view projectPage = "https://github.com/skyvane/skyvane";
+inline constexpr std::string_view email = projectPage;
+inline constexpr std::string_view homePage = projectPage;
+inline constexpr std::string_view panoramaPage = projectPage;
 inline constexpr std::string_view activeWorldsSite = "www.activeworlds.com";
 inline constexpr std::string_view worldServer = "objects.example.org";
 

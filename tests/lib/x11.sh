@@ -58,14 +58,17 @@ start_x() {
     [[ ${SKYVANE_SCREENS:-1} == 2 ]] && size=2560x1024
     # Without -noreset the server forgets the monitors whenever its last client leaves.
     Xvfb -displayfd 3 -noreset -screen 0 ${size}x24 -nolisten tcp 3>"$displayfile" >/dev/null 2>&1 &
-    started+=($!)
-    local i
+    local server=$! i
+    started+=("$server")
     for i in $(seq 100); do
         [[ -s $displayfile ]] && break
         sleep 0.1
     done
     [[ -s $displayfile ]] || fail "Xvfb did not start"
-    export DISPLAY=":$(cat "$displayfile")"
+    local number
+    number=$(cat "$displayfile")
+    track_server "$server" "/tmp/.X11-unix/X$number"
+    export DISPLAY=":$number"
     if [[ ${SKYVANE_SCREENS:-1} == 2 ]]; then
         "${SET_MONITORS:?set SET_MONITORS to the built set_monitors helper}" \
             1280x1024+0+0 1280x1024+1280+0 || fail "cannot split the X screen into two monitors"
@@ -75,13 +78,14 @@ start_x() {
     unset QT_QPA_PLATFORM
     if [[ -n ${SKYVANE_WM:-} ]]; then
         command -v "$SKYVANE_WM" >/dev/null || skip "the window manager $SKYVANE_WM is not installed"
-        # A home of its own: fluxbox writes its configuration there at its first start, and
-        # openbox its log. Fluxbox's style would set a wallpaper through fbsetbg, which finds no
-        # program it knows for that here and says so in a window that takes the focus.
-        mkdir -p "$work/wm-home/.fluxbox"
-        echo 'background: none' >"$work/wm-home/.fluxbox/overlay"
-        HOME=$work/wm-home XDG_CONFIG_HOME=$work/wm-home/.config XDG_CACHE_HOME=$work/wm-home/.cache \
-            "$SKYVANE_WM" >"$work/wm.log" 2>&1 &
+        # Fluxbox's style would set a wallpaper through fbsetbg, which finds no program it knows
+        # for that here and says so in a window that takes the focus. Fluxbox keeps the rest of
+        # its configuration in the test's home at its first start.
+        if [[ $SKYVANE_WM == fluxbox ]]; then
+            mkdir -p "$HOME/.fluxbox"
+            echo 'background: none' >"$HOME/.fluxbox/overlay"
+        fi
+        "$SKYVANE_WM" >"$work/wm.log" 2>&1 &
         started+=($!)
         wait_for 30 "the window manager $SKYVANE_WM running" \
             eval 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'
@@ -259,4 +263,23 @@ expect_message() {
     [[ $shown == *"$text"* ]] || fail "the message '$title' should say '$text'; it says: $shown"
     keys "$WINDOW" Return
     wait_no_window "$pid" "^$title\$" 5
+}
+
+# shot WINDOW FILE: a picture of WINDOW once it is drawn: taken again until two in a row agree,
+# but for the few pixels of a blinking text caret, and show more than the one colour of a
+# window not painted yet.
+shot() {
+    local window=$1 file=$2 previous=$work/shot-previous.png differing colours
+    import -window "$window" "$previous" 2>/dev/null || true
+    for _ in $(seq 100); do
+        sleep 0.1
+        import -window "$window" "$file" 2>/dev/null || continue
+        differing=$(compare -metric AE "$previous" "$file" null: 2>&1 || true)
+        colours=$(identify -format %k "$file" 2>/dev/null || echo 0)
+        if [[ $differing =~ ^[0-9]+$ ]] && ((differing <= 64 && colours > 2)); then
+            return 0
+        fi
+        cp "$file" "$previous"
+    done
+    fail "the picture of window $window never settled"
 }

@@ -46,6 +46,9 @@ bool dialogKey(MSG& msg)
     }
     if (msg.message == WM_KEYUP && msg.wParam == VK_RETURN && isPushButton(msg.hwnd))
         return true;
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_TAB && GetKeyState(VK_CONTROL) < 0 &&
+        SendMessageW(root, turnPage, GetKeyState(VK_SHIFT) < 0 ? 1 : 0, 0))
+        return true;
     return IsDialogMessageW(root, &msg) != FALSE;
 }
 
