@@ -13,8 +13,9 @@ packages=(
     clang libclang-rt-14-dev
     # real-window tests and screenshots
     xvfb xdotool xclip faketime x11-utils imagemagick fonts-dejavu-core
-    # a real desktop: window managers, the GTK platform theme, session managers, screen readers
-    openbox icewm fluxbox xterm wmctrl qt6-gtk-platformtheme libsm-dev x11-session-utils
+    # a real desktop: window managers, the GTK platform theme and the Adwaita styles, session
+    # managers, screen readers
+    openbox icewm fluxbox xterm wmctrl qt6-gtk-platformtheme adwaita-qt6 libsm-dev x11-session-utils
     at-spi2-core python3-pyatspi
     # a stand-in for GNOME's session manager on a test's own bus
     python3-dbus python3-gi

@@ -46,7 +46,17 @@ void Form3Window::showEvent(QShowEvent* event)
     if (framesPlaced_)
         return;
     framesPlaced_ = true;
-    controls->placeOnPages();
+    const int covered = controls->placeOnPages();
+    if (covered > 0) {
+        // The tabs and the window grow by what the tab row takes beyond its drawing, so that the
+        // pages keep their drawn size and "Thanks" its place below them.
+        const QSize grown = size() - drawn_;
+        drawn_.rheight() += covered;
+        tabs_.setHeight(tabs_.height() + covered);
+        thanks_.translate(0, covered);
+        setMinimumSize(drawn_);
+        resize(drawn_ + grown);
+    }
 }
 
 void Form3Window::resizeEvent(QResizeEvent* event)

@@ -2,6 +2,7 @@
 
 #include "core/twips.h"
 #include "gui/qt/text.h"
+#include "gui/qt/whole_text_box.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -11,6 +12,8 @@
 #include <QListView>
 #include <QPushButton>
 #include <QTabWidget>
+
+#include <algorithm>
 
 namespace skyvane::gui::qt {
 
@@ -123,6 +126,7 @@ QWidget* FormLayout::make(const Control& control)
         auto* edit = new QLineEdit(parent);
         if (control.align == Align::Centre)
             edit->setAlignment(Qt::AlignCenter);
+        keepTextWhole(edit);
         return edit;
     }
     case Kind::ListBox: {
@@ -143,16 +147,23 @@ QWidget* FormLayout::make(const Control& control)
     return new QWidget(parent);
 }
 
-void FormLayout::placeOnPages()
+int FormLayout::placeOnPages()
 {
-    for (const Control& control : form_.controls) {
+    const auto onPage = [this](const Control& control) -> QPoint {
         auto* tabs = qobject_cast<QTabWidget*>(widget(control.in));
-        if (!tabs)
-            continue;
-        QWidget* placed = widget(control.name);
-        const QPoint page = placed->parentWidget()->mapTo(tabs, QPoint());
-        placed->move(pixelsOf(control.at).topLeft() - page);
+        const QPoint page = widget(control.name)->parentWidget()->mapTo(tabs, QPoint());
+        return pixelsOf(control.at).topLeft() - page;
+    };
+    int covered = 0;
+    for (const Control& control : form_.controls) {
+        if (qobject_cast<QTabWidget*>(widget(control.in)))
+            covered = std::max(covered, -onPage(control).y());
     }
+    for (const Control& control : form_.controls) {
+        if (qobject_cast<QTabWidget*>(widget(control.in)))
+            widget(control.name)->move(onPage(control) + QPoint(0, covered));
+    }
+    return covered;
 }
 
 } // namespace skyvane::gui::qt

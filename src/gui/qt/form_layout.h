@@ -29,8 +29,10 @@ public:
 
     // Where the pages of a tab control begin inside it is its style's choice, known once it is
     // laid out: the controls drawn on a tab are put at their drawn place from the tab control's
-    // corner then. Call when the window is first shown.
-    void placeOnPages();
+    // corner then. A style whose tab row is taller than drawn (Adwaita's) would cover the top of
+    // each page: everything on the pages then moves down by as much, and that is returned, for
+    // the window to grow by it. Call when the window is first shown.
+    int placeOnPages();
 
 private:
     QWidget* make(const core::forms::Control& control);
