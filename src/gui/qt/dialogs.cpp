@@ -3,7 +3,9 @@
 #include "gui/qt/desktop/title_bar.h"
 #include "gui/qt/desktop/unasked_window.h"
 #include "gui/qt/look.h"
+#include "gui/qt/readable_entries.h"
 
+#include <QAbstractItemView>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QCursor>
@@ -197,6 +199,8 @@ std::optional<QString> QtDialogs::showOpen(QWidget* owner, const Open& request)
     picker.setFileMode(QFileDialog::AnyFile);
     picker.setLabelText(QFileDialog::Accept, QFileDialog::tr("&Open"));
     picker.setSidebarUrls(userPlaces());
+    for (QAbstractItemView* view : picker.findChildren<QAbstractItemView*>())
+        keepEntriesReadable(view);
     if (!request.fileName.isEmpty())
         picker.selectFile(request.fileName);
     fitColumnsAndCentre(picker, owner);

@@ -9,6 +9,7 @@
 #include "gui/qt/form_layout.h"
 #include "gui/qt/long_text_delegate.h"
 #include "gui/qt/look.h"
+#include "gui/qt/readable_entries.h"
 #include "gui/qt/text.h"
 
 #include <QAccessibleWidget>
@@ -105,6 +106,7 @@ void Form1Window::buildControls()
 
     List1->setModel(&entries_);
     List1->setItemDelegate(new LongTextDelegate(List1));
+    keepEntriesReadable(List1);
     List1->setUniformItemSizes(true); // 100,000 entries must not be measured one by one
     // Even of the same size, every row is placed once; a long list is placed in batches between
     // paints, so that the window is drawn at once and its scroll bar grows while it is shown.

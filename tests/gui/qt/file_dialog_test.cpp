@@ -1,3 +1,4 @@
+#include "drawn.h"
 #include "gui/qt/dialogs.h"
 
 #include <QAbstractItemView>
@@ -241,3 +242,27 @@ TEST_F(FileDialog, OpensCentredOverItsWindowWithItsColumnsWhole)
 }
 
 } // namespace
+
+// Every place and every file reads, in the style the test runs under, while the name box has
+// the keyboard (Adwaita's dark style drew both lists grey on dark then).
+TEST_F(FileDialog, EveryEntryReadsWhileTheNameBoxHasTheKeyboard)
+{
+    test::skipUnlessTheStyleAskedFor();
+    (void)withDialog(request, [&](QFileDialog* dialog) {
+        typeName(dialog, QString());
+        for (const char* name : {"sidebar", "treeView"}) {
+            auto* view = dialog->findChild<QAbstractItemView*>(name);
+            ASSERT_NE(view, nullptr) << name;
+            QCoreApplication::processEvents();
+            const QModelIndex root = view->rootIndex();
+            ASSERT_GT(view->model()->rowCount(root), 0) << name;
+            for (int row = 0; row < view->model()->rowCount(root); ++row) {
+                const QModelIndex entry = view->model()->index(row, 0, root);
+                if (view->selectionModel()->isSelected(entry))
+                    continue; // in the style's colours of a selection
+                EXPECT_GE(test::entryContrast(view, entry), 4.5)
+                    << name << " entry " << entry.data().toString().toStdString();
+            }
+        }
+    });
+}

@@ -1,6 +1,7 @@
 // Every text of the windows shows whole and readable in the Qt style the test runs under
 // (QT_STYLE_OVERRIDE; CTest runs these under each Qt 6 style Debian ships). Drawn and measured
 // as a person would see it: the pixels of the box, the colours of the list.
+#include "drawn.h"
 #include "gui/qt/form2_window.h"
 #include "gui/qt/form3_window.h"
 #include "qt_driver.h"
@@ -19,18 +20,11 @@
 #include <cmath>
 
 using namespace skyvane;
+using test::entryContrast;
 using test::QtDriver;
+using test::skipUnlessTheStyleAskedFor;
 
 namespace {
-
-// Where a style that is not installed was asked for, Qt falls back to its own, and what is
-// checked is not what was meant.
-void skipUnlessTheStyleAskedFor()
-{
-    const QString asked = qEnvironmentVariable("QT_STYLE_OVERRIDE");
-    if (!asked.isEmpty() && QApplication::style()->name().compare(asked, Qt::CaseInsensitive) != 0)
-        GTEST_SKIP() << "the style " << asked.toStdString() << " is not installed";
-}
 
 // The rows of IMAGE in which any pixel differs from the same pixel of WITHOUT.
 std::pair<int, int> inkRows(const QImage& image, const QImage& without)
@@ -81,35 +75,6 @@ TEST(Styles, TextBoxesShowTheirTextWhole)
         EXPECT_GT(top, 0) << name << "'s text touches its top edge";
         EXPECT_LT(bottom, box->height() - 1) << name << "'s text touches its bottom edge";
     }
-}
-
-// The contrast of two colours as WCAG reckons it: 4.5 and more reads as normal text should.
-double contrast(QRgb a, QRgb b)
-{
-    const auto luminance = [](QRgb c) {
-        const auto channel = [](int v) {
-            const double s = v / 255.0;
-            return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
-    };
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-// The strongest contrast between the text of an entry and the entry's background: the darkest
-// or brightest pixel of its row against the pixel at the row's far end, where no text is.
-double entryContrast(QListView* list, int row)
-{
-    const QImage drawn = list->viewport()->grab().toImage();
-    const QRect entry = list->visualRect(list->model()->index(row, 0));
-    const QRgb background = drawn.pixel(entry.right() - 2, entry.center().y());
-    double best = 1;
-    for (int y = entry.top(); y <= entry.bottom(); ++y)
-        for (int x = entry.left(); x < entry.right() - 4; ++x)
-            best = std::max(best, contrast(drawn.pixel(x, y), background));
-    return best;
 }
 
 // The selected entry is drawn in the style's colours of a selection.
