@@ -121,9 +121,11 @@ namespace {
 // gets the replacement character for each, one unit for one, so that offsets stay the box's.
 QString readable(QString text)
 {
-    for (QChar& unit : text) {
-        if (unit.isSurrogate())
-            unit = QChar::ReplacementCharacter;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i; // a character beyond the first 65,536
+        else if (text.at(i).isSurrogate())
+            text[i] = QChar::ReplacementCharacter;
     }
     return text;
 }

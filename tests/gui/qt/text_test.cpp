@@ -184,6 +184,9 @@ TEST(Text, AScreenReaderReadsAnEscapedByteAsTheReplacementCharacter)
     EXPECT_EQ(target->text(QAccessible::Value), u"caf\uFFFD.bmp");
     ASSERT_NE(target->textInterface(), nullptr);
     EXPECT_EQ(target->textInterface()->characterCount(), 8);
+    copy.text("Text1")->setText(toText("caf\xc3\xa9 \xf0\x9f\x98\x80\xe9"));
+    EXPECT_EQ(target->text(QAccessible::Value), u"caf\u00e9 \U0001F600\uFFFD")
+        << "a character beyond the first 65,536 is no escaped byte";
 }
 
 } // namespace
