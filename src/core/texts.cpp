@@ -127,7 +127,8 @@ Bytes passingOnNotice()
 
 Bytes commentsInvitation()
 {
-    return "Comments and fault reports are welcome by e-mail at " + Bytes(email) + ".";
+    // The project has no mailbox; what the author reads is its page of issues.
+    return "Comments and fault reports are welcome at " + Bytes(faultReportPage) + ".";
 }
 
 Bytes trademarkNotice()
@@ -153,21 +154,21 @@ Bytes downloadParagraph()
            Bytes(activeWorldsSite) + ".";
 }
 
-Bytes authorEmailLine()
+Bytes faultReportLine()
 {
-    return "E-mail: " + Bytes(email);
+    return "Write to the author: " + Bytes(faultReportPage);
 }
 
 Bytes homePageLine()
 {
-    return "Home page: " + Bytes(homePage);
+    return "Home page: " + Bytes(projectPage);
 }
 
 Bytes latestVersionLine()
 {
     return "You can get the latest version of Skyvane or download some custom panoramas to use "
            "at: " +
-           Bytes(panoramaPage);
+           Bytes(projectPage);
 }
 
 std::vector<Bytes> helpLabels(std::size_t tab)
@@ -225,7 +226,7 @@ std::vector<Bytes> helpLabels(std::size_t tab)
             Bytes("Dowload Active Worlds:"),
             downloadParagraph(),
             Bytes("Contact the author to compliment him on a fine free program:"),
-            authorEmailLine(),
+            faultReportLine(),
             homePageLine(),
             latestVersionLine(),
         };

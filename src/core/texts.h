@@ -60,9 +60,7 @@ Bytes reason(const FileError& error, const std::vector<Bytes>& named = {});
 // reports go as issues and releases are published; Help, About, the package's Homepage and its
 // AppStream metainfo all name it (tests/install/package.sh holds them to it).
 inline constexpr std::string_view projectPage = "https://github.com/skyvane/skyvane";
-inline constexpr std::string_view email = projectPage;
-inline constexpr std::string_view homePage = projectPage;
-inline constexpr std::string_view panoramaPage = projectPage;
+inline constexpr std::string_view faultReportPage = "https://github.com/skyvane/skyvane/issues";
 inline constexpr std::string_view activeWorldsSite = "www.activeworlds.com";
 inline constexpr std::string_view worldServer = "objects.example.org";
 
@@ -72,7 +70,7 @@ Bytes commentsInvitation();
 Bytes trademarkNotice();
 Bytes cacheFolderParagraph();
 Bytes downloadParagraph();
-Bytes authorEmailLine();
+Bytes faultReportLine();
 Bytes homePageLine();
 Bytes latestVersionLine();
 
