@@ -28,10 +28,13 @@ public:
 
     // The folder of the running program's file, without a trailing separator.
     virtual Bytes programFolder() = 0;
+    // The folder that holds the settings file, without a trailing separator: the program's
+    // folder, unless the install keeps each user's settings in a folder of the user's own.
+    virtual Bytes settingsFolder() { return programFolder(); }
     // What joins a folder and a name: '/' or '\'.
     virtual char separator() const = 0;
 
-    // True when another copy started from the same folder by the same user is alive. Asking
+    // True when another copy of the same user with the same settings folder is alive. Asking
     // again gives the first answer.
     virtual bool previousInstance() = 0;
 

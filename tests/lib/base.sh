@@ -7,13 +7,19 @@ started=()
 mounts=()
 
 cleanup() {
-    local pid mount
+    local pid mount folder scope
     for pid in "${started[@]}"; do
         kill -9 "$pid" 2>/dev/null || true
     done
     for pid in "${started[@]}"; do
         wait "$pid" 2>/dev/null || true
     done
+    # The registries that copies of the test's folders made in the user's runtime folder (see
+    # src/os/posix/instance_registry.h), which is not the test's own.
+    while IFS= read -r -d '' folder; do
+        scope=skyvane-$(printf %s "$folder" | sha256sum | cut -c1-32)
+        rm -rf "/run/user/$(id -u)/$scope" "/tmp/skyvane-$(id -u)/$scope"
+    done < <(find "$(realpath "$work")" -type d -print0 2>/dev/null)
     for mount in "${mounts[@]}"; do
         umount -l "$mount" 2>/dev/null || true
     done

@@ -1,6 +1,7 @@
 #include "alternating_values.h"
 #include "core/settings.h"
 #include "os/posix/posix_system.h"
+#include "os/posix/settings_folder.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -197,3 +198,42 @@ TEST_F(SettingsFile, TwoCopiesSavingAtOnceNeverFail)
 }
 
 } // namespace
+
+// Beside the program, unless a system-wide install put its marker there: then in the user's own
+// folder, by the base directory rules, made private where it is missing.
+TEST(SettingsFolder, IsTheUsersOwnBesideTheMarkerElseTheProgramFolder)
+{
+    test::TempDir dir;
+    const Bytes program = dir.filePath("lib/skyvane");
+    ASSERT_EQ(test::run({"mkdir", "-p", program}), 0);
+    const Bytes home = dir.filePath("home");
+    const Bytes config = dir.filePath("config");
+    const Bytes slashed = config + "//";
+    using os::posix::settingsFolderFor;
+    EXPECT_EQ(settingsFolderFor(program, config.c_str(), home.c_str()), program);
+
+    test::writeBytes(program + "/per-user-settings", "");
+    const struct {
+        const char* name;
+        const char* configHome;
+        Bytes expected;
+    } cases[] = {
+        {"XDG_CONFIG_HOME", config.c_str(), config + "/skyvane"},
+        {"XDG_CONFIG_HOME with a trailing slash", slashed.c_str(), config + "/skyvane"},
+        {"no XDG_CONFIG_HOME", nullptr, home + "/.config/skyvane"},
+        {"a relative XDG_CONFIG_HOME, which counts as none", "config", home + "/.config/skyvane"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(settingsFolderFor(program, c.configHome, home.c_str()), c.expected);
+        struct stat st {};
+        ASSERT_EQ(::stat(c.expected.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+    }
+    // A folder that is there keeps its mode.
+    ASSERT_EQ(::chmod((config + "/skyvane").c_str(), 0750), 0);
+    EXPECT_EQ(settingsFolderFor(program, config.c_str(), home.c_str()), config + "/skyvane");
+    struct stat st {};
+    ASSERT_EQ(::stat((config + "/skyvane").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0750u);
+}
