@@ -25,6 +25,13 @@ inline constexpr std::string_view saveQuestion = "Do you want to save changes?";
 inline constexpr std::string_view logoutInhibitReason =
     "The settings window is still open; changes not saved yet would be lost.";
 
+// A name as a message shows it: whole up to longestShown bytes, else its first and last
+// shownEachEnd bytes with "..." between. A runaway line of the settings file (megabytes of it)
+// then takes no time to lay out; the settings and the files keep the whole name.
+inline constexpr std::size_t longestShown = 600;
+inline constexpr std::size_t shownEachEnd = 250;
+Bytes shortened(const Bytes& name);
+
 // Who asked for an update; it chooses only the words of the messages.
 enum class Caller { Tick, Button };
 
@@ -37,7 +44,8 @@ struct Message {
 Message emptyTarget(Caller caller);
 // The message of an update whose copy failed.
 Message copyFailed(Caller caller, const CopyError& error);
-// "read" or "save" failed for the settings file.
+// "read" or "save" failed for the settings file; a file that could not be made is said to be so,
+// whatever the verb.
 Bytes settingsFailed(std::string_view verb, const settings::Error& error);
 // A name chosen in the file dialog that no line of the settings file could hold.
 Bytes lineBreakInName(const Bytes& name);

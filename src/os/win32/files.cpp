@@ -2,8 +2,12 @@
 
 #include "os/win32/text.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <new>
 #include <string>
+#include <vector>
 
 #include <windows.h>
 
@@ -240,20 +244,38 @@ core::FileResult<Bytes> readFile(const Bytes& path)
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file.get(), &size))
         return core::fail(lastError(path));
-    Bytes content(static_cast<std::size_t>(size.QuadPart), '\0');
-    std::size_t done = 0;
-    while (done < content.size()) {
-        const DWORD chunk =
-            static_cast<DWORD>(std::min<std::size_t>(content.size() - done, 1 << 24));
-        DWORD got = 0;
-        if (!ReadFile(file.get(), content.data() + done, chunk, &got, nullptr))
-            return core::fail(lastError(path));
-        if (got == 0)
-            break; // it shrank meanwhile
-        done += got;
+    // The size is what the file says of itself (a sparse file of a terabyte says so truly): no
+    // room is taken for more than a read may hold, nor for more than the file turns out to
+    // have.
+    const auto tooLarge = [&](std::int64_t bytes) {
+        FileError error{Problem::TooLarge, path, 0, {}, Kind::Other};
+        error.size = bytes;
+        return core::fail(error);
+    };
+    if (size.QuadPart > core::largestRead)
+        return tooLarge(size.QuadPart);
+    Bytes content;
+    try {
+        content.reserve(static_cast<std::size_t>(size.QuadPart));
+        std::vector<char> chunk(1 << 16);
+        for (;;) {
+            DWORD got = 0;
+            if (!ReadFile(file.get(), chunk.data(), static_cast<DWORD>(chunk.size()), &got,
+                          nullptr))
+                return core::fail(lastError(path));
+            if (got == 0)
+                return content;
+            // It grew while it was read.
+            if (static_cast<std::int64_t>(content.size()) + got > core::largestRead)
+                return tooLarge(static_cast<std::int64_t>(content.size()) + got);
+            content.append(chunk.data(), got);
+        }
+    } catch (const std::bad_alloc&) {
+        // Less memory than the file needs (a 32-bit address space, say): the same answer, as a
+        // value.
+        return tooLarge(
+            std::max<std::int64_t>(size.QuadPart, static_cast<std::int64_t>(content.size())));
     }
-    content.resize(done);
-    return content;
 }
 
 core::FileResult<Way> replaceFile(const Bytes& target, const Bytes& content)

@@ -560,6 +560,11 @@ TEST_F(CopyOver, RefusesASourceThatIsNotARegularFileAndKeepsTheOldTarget)
     make("fall_day1.bmp", "old backdrop");
     ASSERT_EQ(::mkdir(path("a folder").c_str(), 0755), 0);
     ASSERT_EQ(::mkfifo(path("fifo.bmp").c_str(), 0600), 0);
+    // A shell's <(...) names such a pipe: /dev/fd/63, a link of /proc whose words are no path.
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const os::posix::Fd reading(pipe[0]), writing(pipe[1]);
+    const Bytes pipeByName = "/proc/self/fd/" + std::to_string(reading.get());
     const struct {
         const char* name;
         Bytes source;
@@ -567,6 +572,7 @@ TEST_F(CopyOver, RefusesASourceThatIsNotARegularFileAndKeepsTheOldTarget)
         Kind kind;
     } cases[] = {
         {"FIFO", path("fifo.bmp"), Problem::NotRegular, Kind::Fifo},
+        {"pipe by its name in /proc", pipeByName, Problem::NotRegular, Kind::Fifo},
         {"device", "/dev/zero", Problem::NotRegular, Kind::CharDevice},
         {"folder", path("a folder"), Problem::NotRegular, Kind::Folder},
         {"missing", path("nowhere.bmp"), Problem::System, Kind::Other},

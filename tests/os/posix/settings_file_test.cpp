@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,6 +60,7 @@ TEST_F(SettingsFile, FailuresNameTheFileAndTheTrueCause)
     EXPECT_EQ(created.error().file, missingFolder);
     EXPECT_EQ(created.error().io->problem, Problem::MissingFolder);
     EXPECT_EQ(created.error().io->path, dir.filePath("no such folder"));
+    EXPECT_TRUE(created.error().notCreated);
 
     ASSERT_EQ(::mkdir(path().c_str(), 0755), 0); // a folder where the file should be
     const auto loaded = load(path());
@@ -76,6 +78,31 @@ TEST_F(SettingsFile, FailuresNameTheFileAndTheTrueCause)
 }
 
 // A FIFO as the settings file would block an open for reading until a writer comes.
+// A settings file of a terabyte (sparse, or grown so by a runaway writer) is refused by its
+// size, before any memory is taken for it; a long list of entries still reads.
+TEST_F(SettingsFile, AFileTooLargeToHoldIsRefusedWithoutTakingItsRoom)
+{
+    for (const std::int64_t size : {std::int64_t{1} << 40, core::largestRead + 1}) {
+        SCOPED_TRACE(size);
+        test::writeBytes(path(), "");
+        ASSERT_EQ(::truncate(path().c_str(), size), 0);
+        const auto read = load(path());
+        ASSERT_FALSE(read);
+        ASSERT_TRUE(read.error().io);
+        EXPECT_FALSE(read.error().notCreated);
+        EXPECT_EQ(read.error().io->problem, Problem::TooLarge);
+        EXPECT_EQ(read.error().io->size, size);
+        EXPECT_EQ(read.error().io->path, path());
+    }
+    Bytes many;
+    while (many.size() < (64 << 20))
+        many += "/pictures/a panorama of some length.bmp\r\n";
+    test::writeBytes(path(), "/t.bmp\r\n10\r\n" + many);
+    const auto read = load(path());
+    ASSERT_TRUE(read) << test::describe(*read.error().io);
+    EXPECT_EQ(read.value().panoramas.size(), many.size() / 41);
+}
+
 TEST_F(SettingsFile, AFifoIsRefusedWithoutWaitingForAWriter)
 {
     ASSERT_EQ(::mkfifo(path().c_str(), 0600), 0);
