@@ -132,6 +132,27 @@ int copyBytes(int in, int out, std::int64_t size)
     return done == size ? 0 : sourceChanged;
 }
 
+// Copies what reading gives until its end, as cp does for a file that says it has no size:
+// the files of /proc and /sys say 0 and have content. Sets done to the bytes copied.
+int copyToEnd(int in, int out, std::int64_t& done)
+{
+    char chunk[65536];
+    done = 0;
+    for (;;) {
+        const ssize_t got = ::pread(in, chunk, sizeof chunk, done);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (got == 0)
+            return 0;
+        if (const int failed = writeAll(out, chunk, got))
+            return failed;
+        done += got;
+    }
+}
+
 // A source is the file it was at the open only while its size and time of change stay.
 bool unchanged(const Content& content)
 {
@@ -153,18 +174,21 @@ bool reservationPays(int fd)
     return fs.f_type == EXT4_SUPER_MAGIC || fs.f_type == XFS_SUPER_MAGIC;
 }
 
-// Writes content at out's offset (the start of a new or reopened file). reserve: reserve the
-// room of a copy the kernel could not clone, where reservationPays. Returns 0, the errno value
-// or sourceChanged.
-int putContent(int out, const Content& content, bool reserve)
+// Writes content at out's offset (the start of a new or reopened file) and sets length to the
+// bytes written. reserve: reserve the room of a copy the kernel could not clone, where
+// reservationPays. Returns 0, the errno value or sourceChanged.
+int putContent(int out, const Content& content, bool reserve, std::int64_t& length)
 {
     int code = 0;
+    length = content.size;
     if (content.bytes) {
         code = writeAll(out, content.bytes->data(), content.size);
-    } else if (content.size > 0 && ::ioctl(out, FICLONE, content.fd) == 0) {
+    } else if (content.size == 0) {
+        code = copyToEnd(content.fd, out, length);
+    } else if (::ioctl(out, FICLONE, content.fd) == 0) {
         code = 0; // the blocks are shared: a clone on btrfs or XFS
     } else {
-        if (reserve && content.size > 0 && reservationPays(out) &&
+        if (reserve && reservationPays(out) &&
             ::fallocate(out, FALLOC_FL_KEEP_SIZE, 0, content.size) != 0 && noRoom(errno))
             return errno;
         code = copyBytes(content.fd, out, content.size);
@@ -409,7 +433,8 @@ Outcome viaRename(const Place& place, const Content& content, const Old* old,
             return Outcome::InPlace;
         }
     }
-    if (const int code = putContent(file.fd.get(), content, true)) {
+    std::int64_t length = 0;
+    if (const int code = putContent(file.fd.get(), content, true, length)) {
         discard();
         error = errorOf(target, code);
         return old && noRoom(code) ? Outcome::InPlace : Outcome::Failed;
@@ -482,8 +507,9 @@ FileStatus inPlace(const Place& place, const Content& content)
         if (const int missing = roomFor(fd.get(), st, content.size))
             return core::fail(systemError(target, missing));
     }
-    int code = putContent(fd.get(), content, false);
-    if (!code && ::ftruncate(fd.get(), content.size) != 0)
+    std::int64_t length = 0;
+    int code = putContent(fd.get(), content, false, length);
+    if (!code && ::ftruncate(fd.get(), length) != 0)
         code = errno;
     if (!code && content.durable && ::fdatasync(fd.get()) != 0)
         code = errno;

@@ -596,6 +596,35 @@ TEST_F(CopyOver, RefusesASourceThatIsNotARegularFileAndKeepsTheOldTarget)
     }
 }
 
+// /proc and /sys files say their size is 0 and have content: the copy takes what reading gives
+// until its end, as cp does, by either way of replacing the target. An empty file stays empty.
+TEST_F(CopyOver, ASourceThatSaysItHasNoSizeIsCopiedToItsEnd)
+{
+    const Bytes version = test::readBytes("/proc/version");
+    ASSERT_FALSE(version.empty());
+    struct stat st {};
+    ASSERT_EQ(::stat("/proc/version", &st), 0);
+    ASSERT_EQ(st.st_size, 0) << "/proc/version says it has a size here";
+    make("empty.bmp", "");
+    for (const bool secondName : {false, true}) {
+        SCOPED_TRACE(secondName ? "rewritten in place" : "renamed over");
+        make("fall_day1.bmp", "old backdrop");
+        if (secondName) {
+            ASSERT_EQ(::link(path("fall_day1.bmp").c_str(), path("second.bmp").c_str()), 0);
+        }
+        const core::CopyStatus copied = os::posix::copyOver("/proc/version", path("fall_day1.bmp"));
+        ASSERT_TRUE(copied) << test::describe(copied.error().file);
+        EXPECT_EQ(test::readBytes(path("fall_day1.bmp")), version);
+        ASSERT_TRUE(os::posix::copyOver(path("empty.bmp"), path("fall_day1.bmp")));
+        EXPECT_EQ(test::readBytes(path("fall_day1.bmp")), "");
+        if (secondName) {
+            EXPECT_EQ(statOf(path("second.bmp")).st_ino, statOf(path("fall_day1.bmp")).st_ino);
+            ::unlink(path("second.bmp").c_str());
+        }
+    }
+    EXPECT_EQ(test::filesIn(dir.path()), (Names{"empty.bmp", "fall_day1.bmp"}));
+}
+
 TEST_F(CopyOver, ATargetThatCannotBeReplacedIsTheTargetsFault)
 {
     make("sky.bmp", "sky");
