@@ -483,6 +483,22 @@ int roomFor(int fd, const struct stat& st, std::int64_t size)
     return size - held > free ? ENOSPC : 0;
 }
 
+// Gives back the room a reservation took past the file's end: ext4 keeps what a fallocate that
+// failed half-way took, and a copy that failed leaves the rest of what it reserved, and either
+// would stay the file's, unseen, after the program ended. The disk is left with the room it
+// had.
+void giveBackBeyondEnd(int fd, std::int64_t reservedTo)
+{
+    struct stat now {};
+    if (::fstat(fd, &now) != 0 || now.st_size >= reservedTo)
+        return;
+    // A truncation to its own size frees what lies past the end on ext4, which punches no
+    // hole there; the hole is for the file systems that keep the blocks through a truncation.
+    (void)!::ftruncate(fd, now.st_size);
+    (void)!::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, now.st_size,
+                       reservedTo - now.st_size);
+}
+
 FileStatus inPlace(const Place& place, const Content& content)
 {
     const core::Bytes target = place.path();
@@ -498,12 +514,22 @@ FileStatus inPlace(const Place& place, const Content& content)
                                                : systemError(target, errno));
     if (beyondSizeLimit(content.size))
         return core::fail(systemError(target, EFBIG));
-    // Room first: where the disk cannot hold the new content, the old stays untouched.
-    if (content.size > st.st_size &&
-        ::fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, content.size) != 0) {
+    // Room first: where the disk cannot hold the new content, the old stays untouched. The free
+    // room is looked at before any is reserved, since a reservation that fails half-way leaves
+    // the file's records grown for good (an extent block on ext4) however much of it is given
+    // back; the reservation then catches what the free room cannot show (a quota, another
+    // writer).
+    const bool reserving = content.size > st.st_size;
+    if (reserving) {
+        if (const int missing = roomFor(fd.get(), st, content.size))
+            return core::fail(systemError(target, missing));
+    }
+    if (reserving && ::fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, content.size) != 0) {
         const int code = errno;
-        if (noRoom(code) || code == EFBIG)
+        if (noRoom(code) || code == EFBIG) {
+            giveBackBeyondEnd(fd.get(), content.size);
             return core::fail(systemError(target, code));
+        }
         if (const int missing = roomFor(fd.get(), st, content.size))
             return core::fail(systemError(target, missing));
     }
@@ -513,8 +539,11 @@ FileStatus inPlace(const Place& place, const Content& content)
         code = errno;
     if (!code && content.durable && ::fdatasync(fd.get()) != 0)
         code = errno;
-    if (code)
+    if (code) {
+        if (reserving)
+            giveBackBeyondEnd(fd.get(), content.size);
         return core::fail(errorOf(target, code));
+    }
     return {};
 }
 

@@ -838,6 +838,125 @@ TEST(SmallFileSystem, ReplacesWhereCpWouldAndNeverLeavesHalfAFile)
 
 namespace {
 
+// Runs the copy in a child process of that user; the errno value of its failure, 0 for none, or
+// -1 where the child could not become the user.
+int copyOverAs(uid_t uid, gid_t gid, const Bytes& source, const Bytes& target)
+{
+    int pipe[2];
+    if (::pipe(pipe) != 0)
+        return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe[0]);
+        int code = -1;
+        if (::setgroups(0, nullptr) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0) {
+            const core::CopyStatus copied = os::posix::copyOver(source, target);
+            code = copied ? 0 : copied.error().file.code;
+        }
+        (void)!::write(pipe[1], &code, sizeof code);
+        ::_exit(0);
+    }
+    ::close(pipe[1]);
+    int code = -1;
+    (void)!::read(pipe[0], &code, sizeof code);
+    ::close(pipe[0]);
+    ::waitpid(child, nullptr, 0);
+    return code;
+}
+
+// A panorama larger than the room left: the update fails with the system's words, the old
+// target stays, and every block the update reserved for the copy is given back, so that the
+// disk holds after the failure exactly the room it held before (ext4 keeps what a failed
+// fallocate took, unless it is given back). By the rename and by the in-place way alike, and for
+// a quota as for a full disk.
+TEST(FullFileSystem, AFailedUpdateGivesBackEveryBlockItReserved)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to mount file systems";
+    test::TempDir dir;
+    const struct {
+        const char* type;
+        long long size;
+        const char* options;
+        bool quota; // the user nobody may use 4 MiB of it, a disk's room notwithstanding
+    } systems[] = {
+        {"ext4", 64ll << 20, "", false},      {"xfs", 300ll << 20, "", false},
+        {"btrfs", 128ll << 20, "", false},    {"tmpfs", 32ll << 20, "", false},
+        {"xfs", 300ll << 20, "uquota", true},
+    };
+    int tried = 0;
+    for (const auto& system : systems) {
+        const std::string name = std::string(system.type) + (system.quota ? " with a quota" : "");
+        SCOPED_TRACE(name);
+        if (system.quota && !test::onPath("xfs_quota")) {
+            std::printf("not tried here, without xfs_quota: %s\n", name.c_str());
+            continue;
+        }
+        const test::Mount mount(dir.filePath("mnt"), system.type, system.size, system.options);
+        if (!mount.mounted()) {
+            std::printf("not tried here: %s: %s\n", name.c_str(), mount.why().c_str());
+            continue;
+        }
+        ++tried;
+        const auto at = [&](const char* file) { return mount.path() + '/' + file; };
+        const Bytes cache = at("cache");
+        ASSERT_EQ(::mkdir(cache.c_str(), 0755), 0);
+        const uid_t user = system.quota ? nobody : ::geteuid();
+        const gid_t group = system.quota ? nogroup : ::getegid();
+        if (system.quota) {
+            ASSERT_EQ(test::run({"xfs_quota", "-x", "-c",
+                                 "limit -u bhard=4m " + std::to_string(nobody), mount.path()}),
+                      0);
+        }
+        ASSERT_EQ(::chown(cache.c_str(), user, group), 0);
+        if (!system.quota) {
+            // The disk full but for a few MiB, in steps, since btrfs takes room for its own
+            // records as it goes.
+            const os::posix::Fd filler(
+                ::open(at("filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+            off_t filled = 0;
+            for (long long step = mount.freeRoom() - (4 << 20);
+                 step >= (1 << 20) && mount.freeRoom() > (4 << 20);) {
+                if (::fallocate(filler.get(), 0, filled, step) == 0)
+                    filled += step;
+                else
+                    step /= 2;
+            }
+        }
+        // More than the room; where the room is the quota's, on the same disk.
+        const Bytes panorama = system.quota ? at("panorama.bmp") : dir.filePath("panorama.bmp");
+        const long long room = system.quota ? (4 << 20) : mount.freeRoom();
+        make(panorama, Bytes(static_cast<std::size_t>(room + (2 << 20)), 'n'));
+        const Bytes old(4096, 'o');
+        for (const bool secondName : {false, true}) {
+            SCOPED_TRACE(secondName ? "rewritten in place" : "renamed over");
+            const Bytes target = cache + "/fall_day1.bmp";
+            make(target, old);
+            ASSERT_EQ(::chown(target.c_str(), user, group), 0);
+            if (secondName) {
+                ASSERT_EQ(::link(target.c_str(), (cache + "/second.bmp").c_str()), 0);
+            }
+            const long long before = mount.freeRoom();
+            const int code = copyOverAs(user, group, panorama, target);
+            EXPECT_EQ(code, system.quota ? EDQUOT : ENOSPC) << std::strerror(code);
+            EXPECT_TRUE(test::readBytes(target) == old) << "the old target changed";
+            EXPECT_EQ(mount.freeRoom(), before)
+                << "the failed update kept " << before - mount.freeRoom()
+                << " bytes; the target holds " << statOf(target).st_blocks * 512;
+            const Names expected =
+                secondName ? Names{"fall_day1.bmp", "second.bmp"} : Names{"fall_day1.bmp"};
+            EXPECT_EQ(test::filesIn(cache), expected);
+            ::unlink((cache + "/second.bmp").c_str());
+        }
+    }
+    if (tried == 0)
+        GTEST_SKIP() << "no file system could be mounted here";
+}
+
+} // namespace
+
+namespace {
+
 // A link that another user planted in a shared sticky folder leads nowhere, whatever reads or
 // writes through it: not the panorama's copy (which would show one of our files in the
 // backdrop), not the settings file's load or save.
