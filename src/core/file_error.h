@@ -18,6 +18,7 @@ enum class Problem {
     LinkLoop,      // path is a chain of symbolic links that never ends
     NulInPath,     // path holds a NUL character, which no file name can
     Busy,          // another copy of the program is writing the file at this moment
+    LockedByOther, // another program holds a lock on the file
     ForeignLink,   // path is a symbolic link of another user in a shared sticky folder, which
                    // the system would not follow either (code is EACCES)
     Changed,       // path changed while it was copied, so the copy would mix two files

@@ -68,6 +68,8 @@ Bytes reason(const FileError& error, const std::vector<Bytes>& named)
         return "the path holds a NUL character, which no file name can";
     case Problem::Busy:
         return "another copy of Skyvane is replacing it right now";
+    case Problem::LockedByOther:
+        return "another program holds a lock on " + quoted(error.path) + " right now";
     case Problem::ForeignLink:
         return quoted(error.path) +
                " is a symbolic link of another user in a shared folder, which is not followed";

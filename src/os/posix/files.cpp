@@ -27,7 +27,8 @@ core::FileResult<core::Bytes> readAll(const core::Bytes& path)
     const Source& source = opened.value();
     // A writer of ours holds the lock for the length of one write; waiting longer is not worth
     // it, and reading without it is what an editor's save would give anyway.
-    lockWithin(source.fd.get(), LOCK_SH, 1000);
+    if (lockWithin(source.fd.get(), LOCK_SH, 1000))
+        markAsOurs(source.fd.get(), false);
     // The size is what the file says of itself (a sparse file of a terabyte says so truly): no
     // room is taken for more than a read may hold, nor for more than the file turns out to
     // have.

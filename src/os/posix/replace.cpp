@@ -33,8 +33,10 @@ using core::FileError;
 using core::FileStatus;
 using core::Problem;
 
-// Another copy of ours rewriting the same file in place holds its lock for one copy.
+// Another copy of ours rewriting the same file in place holds its lock for one copy. A lock
+// without our mark may be of a copy that took the lock a moment ago and marks it next.
 constexpr int busyWaitMs = 5000;
+constexpr int foreignWaitMs = 250;
 // New files are named so before they are renamed over the target: short, so that a target name
 // as long as the file system takes still leaves room for it. What a killed copy left under
 // such a name is removed at the next replacement in that folder. Older versions named their
@@ -215,10 +217,21 @@ bool beyondSizeLimit(std::int64_t size)
 
 // A rename keeps the file what it was only where its one name is ours in a folder that takes
 // new files from us.
+// A folder whose attributes let nothing in it be renamed or removed (chattr +a, +i): a new file
+// beside the target could never take its place, nor go away again.
+bool keepsEveryName(const Place& place)
+{
+    const Fd folder(::openat(place.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    int flags = 0;
+    return folder.valid() && ::ioctl(folder.get(), FS_IOC_GETFLAGS, &flags) == 0 &&
+           (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
+}
+
 bool renameKeepsIdentity(const Place& place, const struct stat& st)
 {
     return st.st_nlink == 1 && st.st_uid == ::geteuid() &&
-           ::faccessat(place.folder.get(), ".", W_OK | X_OK, AT_EACCESS) == 0;
+           ::faccessat(place.folder.get(), ".", W_OK | X_OK, AT_EACCESS) == 0 &&
+           !keepsEveryName(place);
 }
 
 // Part files of a killed copy: nobody holds their lock any more. A live copy holds the lock of
@@ -456,9 +469,12 @@ Outcome viaRename(const Place& place, const Content& content, const Old* old,
     }
     if (::renameat(place.folder.get(), file.name.c_str(), place.folder.get(), place.name.c_str()) !=
         0) {
-        error = systemError(target, errno);
+        const int code = errno;
+        error = systemError(target, code);
         discard();
-        return Outcome::Failed;
+        // A target that is a mount point (a bind-mounted file), or whose name leads to another
+        // file system, cannot be renamed over; a copy over it can still write it.
+        return old && (code == EBUSY || code == EXDEV) ? Outcome::InPlace : Outcome::Failed;
     }
     if (content.durable) {
         // And the rename itself. The file is in place by now whatever this gives: a folder that
@@ -499,6 +515,27 @@ void giveBackBeyondEnd(int fd, std::int64_t reservedTo)
                        reservedTo - now.st_size);
 }
 
+// The lock of a rewrite in place, so that no reader of ours sees half of it. A copy of ours
+// holds it for one copy; another program may hold one for as long as it likes, and is named as
+// what it is.
+std::optional<FileError> lockToRewrite(int fd, const core::Bytes& target)
+{
+    bool had = lockWithin(fd, LOCK_EX, foreignWaitMs);
+    int code = had ? 0 : errno;
+    const bool ours = !had && code == EWOULDBLOCK && markedAsOurs(fd);
+    if (ours) {
+        had = lockWithin(fd, LOCK_EX, busyWaitMs);
+        code = had ? 0 : errno;
+    }
+    if (!had) {
+        if (code != EWOULDBLOCK)
+            return systemError(target, code);
+        return problemAt(ours ? Problem::Busy : Problem::LockedByOther, target);
+    }
+    markAsOurs(fd, true);
+    return std::nullopt;
+}
+
 FileStatus inPlace(const Place& place, const Content& content)
 {
     const core::Bytes target = place.path();
@@ -509,9 +546,8 @@ FileStatus inPlace(const Place& place, const Content& content)
         return core::fail(systemError(target, errno));
     if (!S_ISREG(st.st_mode))
         return core::fail(problemAt(Problem::NotRegular, target, kindOf(st.st_mode)));
-    if (!lockWithin(fd.get(), LOCK_EX, busyWaitMs))
-        return core::fail(errno == EWOULDBLOCK ? problemAt(Problem::Busy, target)
-                                               : systemError(target, errno));
+    if (std::optional<FileError> refused = lockToRewrite(fd.get(), target))
+        return core::fail(*refused);
     if (beyondSizeLimit(content.size))
         return core::fail(systemError(target, EFBIG));
     // Room first: where the disk cannot hold the new content, the old stays untouched. The free
@@ -561,6 +597,14 @@ FileStatus replace(const Place& place, const Content& content)
         if (::fstatat(place.folder.get(), place.name.c_str(), &old.st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT)
                 return core::fail(systemError(target, errno));
+            if (keepsEveryName(place)) {
+                // Made where it will stay, and written in place.
+                const Fd made(::openat(place.folder.get(), place.name.c_str(),
+                                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+                if (!made.valid() && errno != EEXIST)
+                    return core::fail(systemError(target, errno));
+                return inPlace(place, content);
+            }
             std::optional<FileError> error;
             viaRename(place, content, nullptr, error, way);
             if (error)

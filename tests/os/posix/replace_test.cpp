@@ -7,17 +7,21 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
+#include <linux/fs.h>
 #include <map>
 #include <memory>
 #include <optional>
 #include <sched.h>
+#include <utility>
 
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -532,6 +536,127 @@ TEST_F(ReplaceFile, PartFilesOfAKilledCopyAreRemovedAndLiveOnesKept)
     ASSERT_TRUE(replaceFile(path("fall_day1.bmp"), Content::of(content)));
     EXPECT_EQ(test::readBytes(path("fall_day1.bmp")), content);
     EXPECT_EQ(files(), (Names{"fall_day1.bmp", "fall_day1.bmp.skyvane-part-live"}));
+}
+
+// Targets that a new file could never be renamed over, which cp writes all the same: in a
+// folder that keeps every name (append-only, immutable), and a bind-mounted file. Each is
+// rewritten in place, update after update, and nothing is left beside it.
+TEST_F(ReplaceFile, WhereNoRenameCanWorkTheTargetIsRewrittenInPlace)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to set folder attributes and to mount";
+    // Sets a folder's attribute flag for its lifetime, and clears it again whatever happens.
+    struct Attribute {
+        Bytes folder;
+        int flag;
+        bool set = false;
+        Attribute(Bytes folder, int flag) : folder(std::move(folder)), flag(flag)
+        {
+            os::posix::Fd fd(::open(this->folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            int flags = 0;
+            set = ::ioctl(fd.get(), FS_IOC_GETFLAGS, &flags) == 0 &&
+                  (flags |= flag, ::ioctl(fd.get(), FS_IOC_SETFLAGS, &flags) == 0);
+        }
+        ~Attribute()
+        {
+            os::posix::Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            int flags = 0;
+            if (set && ::ioctl(fd.get(), FS_IOC_GETFLAGS, &flags) == 0) {
+                flags &= ~flag;
+                ::ioctl(fd.get(), FS_IOC_SETFLAGS, &flags);
+            }
+        }
+    };
+    ASSERT_EQ(::mkdir(path("pictures").c_str(), 0755), 0);
+    const Bytes pictures[] = {path("pictures/one.bmp"), path("pictures/two.bmp"),
+                              path("pictures/three.bmp")};
+    for (const Bytes& picture : pictures)
+        make(picture, "a picture named " + picture);
+    const auto updatesInPlace = [&](const Bytes& folder, bool missing) {
+        const Bytes target = folder + "/fall_day1.bmp";
+        for (const Bytes& picture : pictures) {
+            const core::CopyStatus copied = os::posix::copyOver(picture, target);
+            ASSERT_TRUE(copied) << test::describe(copied.error().file);
+            EXPECT_EQ(test::readBytes(target), test::readBytes(picture));
+        }
+        EXPECT_EQ(test::filesIn(folder), Names{"fall_day1.bmp"}) << (missing ? "made new" : "");
+    };
+    for (const auto& [name, flag] :
+         {std::pair{"append-only", FS_APPEND_FL}, std::pair{"immutable", FS_IMMUTABLE_FL}}) {
+        for (const bool missing : {false, true}) {
+            if (missing && flag == FS_IMMUTABLE_FL)
+                continue; // takes no new file at all
+            SCOPED_TRACE(std::string(name) + (missing ? ", no target yet" : ""));
+            const Bytes folder = path(std::string(name) + (missing ? "-new" : ""));
+            ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+            if (!missing)
+                make(folder + "/fall_day1.bmp", "old");
+            const Attribute attribute(folder, flag);
+            if (!attribute.set) {
+                std::printf("not tried here, where the folder cannot be made %s\n", name);
+                continue;
+            }
+            updatesInPlace(folder, missing);
+        }
+    }
+
+    SCOPED_TRACE("bind-mounted file");
+    ASSERT_EQ(::mkdir(path("cache").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(path("elsewhere").c_str(), 0755), 0);
+    make(path("cache/fall_day1.bmp"), "under the mount");
+    make(path("elsewhere/backdrop.bmp"), "old");
+    if (test::run(
+            {"mount", "--bind", path("elsewhere/backdrop.bmp"), path("cache/fall_day1.bmp")}) != 0)
+        GTEST_SKIP() << "a file cannot be bind-mounted here";
+    struct Unmount {
+        Bytes at;
+        ~Unmount() { test::run({"umount", at}); }
+    } unmount{path("cache/fall_day1.bmp")};
+    updatesInPlace(path("cache"), false);
+    EXPECT_EQ(test::readBytes(path("elsewhere/backdrop.bmp")), test::readBytes(pictures[2]));
+}
+
+// A target with a second name is rewritten in place under a lock, which another program may
+// hold too: the refusal says who holds it, a copy of ours or another program.
+TEST_F(ReplaceFile, ALockOnTheTargetIsNamedByWhoHoldsIt)
+{
+    make(path("fall_day1.bmp"), "old");
+    ASSERT_EQ(::link(path("fall_day1.bmp").c_str(), path("second.bmp").c_str()), 0);
+    for (const bool ours : {false, true}) {
+        SCOPED_TRACE(ours ? "a copy of ours" : "another program");
+        os::posix::Fd holder(::open(path("fall_day1.bmp").c_str(), O_RDWR | O_CLOEXEC));
+        ASSERT_EQ(::flock(holder.get(), LOCK_EX), 0);
+        if (ours)
+            os::posix::markAsOurs(holder.get(), true);
+        const auto error = errorOf(replaceFile(path("fall_day1.bmp"), Content::of("new")));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->problem, ours ? Problem::Busy : Problem::LockedByOther)
+            << test::describe(*error);
+        EXPECT_EQ(test::readBytes(path("fall_day1.bmp")), "old");
+    }
+    // A whole-file lock of fcntl is another program's too, though it covers our mark.
+    os::posix::Fd holder(::open(path("fall_day1.bmp").c_str(), O_RDWR | O_CLOEXEC));
+    ASSERT_EQ(::flock(holder.get(), LOCK_EX), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        struct flock whole {};
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;
+        const int fd = ::open(path("second.bmp").c_str(), O_RDWR | O_CLOEXEC);
+        ::fcntl(fd, F_SETLK, &whole);
+        ::pause();
+        ::_exit(0);
+    }
+    ::usleep(100000);
+    const auto error = errorOf(replaceFile(path("fall_day1.bmp"), Content::of("new")));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->problem, Problem::LockedByOther) << test::describe(*error);
+    holder.reset();
+    // Once nobody holds it, the rewrite takes the lock and goes on.
+    ASSERT_TRUE(replaceFile(path("fall_day1.bmp"), Content::of("new")));
+    EXPECT_EQ(test::readBytes(path("second.bmp")), "new");
 }
 
 // copyOver, the panorama update: which side failed, and the old target kept.
