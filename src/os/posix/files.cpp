@@ -1,6 +1,7 @@
 #include "os/posix/files.h"
 
 #include "os/posix/errors.h"
+#include "os/posix/journal.h"
 #include "os/posix/locate.h"
 #include "os/posix/replace.h"
 #include "os/posix/source.h"
@@ -24,7 +25,12 @@ core::FileResult<core::Bytes> readAll(const core::Bytes& path)
     core::FileResult<Source> opened = openSource(path);
     if (!opened)
         return core::fail(opened.error());
-    const Source& source = opened.value();
+    Source& source = opened.value();
+    finishInterruptedRewrite(path, source.fd.get());
+    struct stat st {};
+    if (::fstat(source.fd.get(), &st) != 0)
+        return core::fail(systemError(path, errno));
+    source.size = st.st_size;
     // A writer of ours holds the lock for the length of one write; waiting longer is not worth
     // it, and reading without it is what an editor's save would give anyway.
     if (lockWithin(source.fd.get(), LOCK_SH, 1000))

@@ -1,6 +1,7 @@
 #include "os/posix/replace.h"
 
 #include "os/posix/errors.h"
+#include "os/posix/journal.h"
 #include "os/posix/locate.h"
 
 #include <algorithm>
@@ -569,12 +570,19 @@ FileStatus inPlace(const Place& place, const Content& content)
         if (const int missing = roomFor(fd.get(), st, content.size))
             return core::fail(systemError(target, missing));
     }
+    // The settings file, rewritten in place, is never left a mix of the old list and the new
+    // by a kill: what is written is kept whole first, and the next read finishes from it.
+    std::optional<Journal> journal;
+    if (content.durable && content.bytes)
+        journal = Journal::keep(fd.get(), *content.bytes);
     std::int64_t length = 0;
     int code = putContent(fd.get(), content, false, length);
     if (!code && ::ftruncate(fd.get(), length) != 0)
         code = errno;
     if (!code && content.durable && ::fdatasync(fd.get()) != 0)
         code = errno;
+    if (!code && journal)
+        journal->done();
     if (code) {
         if (reserving)
             giveBackBeyondEnd(fd.get(), content.size);

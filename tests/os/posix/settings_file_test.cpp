@@ -2,12 +2,14 @@
 #include "core/settings.h"
 #include "os/posix/posix_system.h"
 #include "os/posix/settings_folder.h"
+#include "os/posix/user_folder.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <random>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -211,6 +213,58 @@ TEST_F(SettingsFile, ReaderNeverSeesAPartialFileWhileAnotherProcessSaves)
 
 // Two settings windows that save at the same moment: each save succeeds, and the file is the
 // one or the other whole.
+// A save that rewrites the file in place (it has a second name) killed at any moment: the
+// next read finds the old list or the new one whole, never a mix of the two, and nothing of the
+// killed save stays behind.
+TEST_F(SettingsFile, ASaveInPlaceKilledAtAnyMomentLeavesOneListWhole)
+{
+    // Lists of a few MiB, so that a kill falls in the middle of a rewrite often.
+    Values values[] = {test::alternatingValues(0), test::alternatingValues(1)};
+    for (Values& v : values) {
+        const std::size_t count = v.panoramas.size();
+        for (std::size_t i = count; i < count * 40; ++i)
+            v.panoramas.push_back(v.panoramas[i % count] + " " + std::to_string(i));
+    }
+    const Bytes a = dir.filePath("a.ini"), b = dir.filePath("b.ini");
+    ASSERT_TRUE(write(a, values[0]));
+    ASSERT_TRUE(write(b, values[1]));
+    ASSERT_TRUE(write(path(), values[0]));
+    const Bytes other = dir.filePath("second name.ini");
+    ASSERT_EQ(::link(path().c_str(), other.c_str()), 0);
+    const auto whole = [&](const Contents& c) {
+        for (const Values& v : values) {
+            if (c.target == v.target && c.interval == v.interval && c.panoramas == v.panoramas)
+                return true;
+        }
+        return false;
+    };
+    std::mt19937 random(20240607);
+    int mixed = 0;
+    const int kills = 100;
+    for (int kill = 0; kill < kills; ++kill) {
+        test::Child writer({SETTINGS_WRITER, path(), "100000", a, b});
+        ASSERT_TRUE(writer.started());
+        ::usleep(std::uniform_int_distribution<useconds_t>(20000, 80000)(random));
+        writer.kill();
+        writer.wait();
+        const auto read = load(path());
+        ASSERT_TRUE(read) << (read.error().io ? test::describe(*read.error().io) : "");
+        mixed += whole(read.value()) ? 0 : 1;
+    }
+    EXPECT_EQ(mixed, 0) << mixed << " of " << kills << " kills left a mixed file";
+    EXPECT_EQ(test::readBytes(other), test::readBytes(path())) << "no longer one file";
+    EXPECT_EQ(test::filesIn(dir.path()),
+              (std::vector<Bytes>{"a.ini", "b.ini", "second name.ini", "skyvane.ini"}));
+    // And no journal of it is left in the user's runtime folder.
+    const Bytes runtime = os::posix::userRuntimeFolder();
+    for (const Bytes& name : runtime.empty() ? std::vector<Bytes>{} : test::filesIn(runtime)) {
+        struct stat st {};
+        ASSERT_EQ(::stat(path().c_str(), &st), 0);
+        EXPECT_EQ(name.find("skyvane-journal-" + std::to_string(st.st_ino)), Bytes::npos) << name;
+        EXPECT_EQ(name.find("-" + std::to_string(st.st_ino) + "-"), Bytes::npos) << name;
+    }
+}
+
 TEST_F(SettingsFile, TwoCopiesSavingAtOnceNeverFail)
 {
     ASSERT_TRUE(write(path(), test::alternatingValues(0)));
