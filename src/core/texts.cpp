@@ -53,7 +53,7 @@ Bytes shortened(const Bytes& name)
     return name.substr(0, head) + "..." + name.substr(tail);
 }
 
-Bytes reason(const FileError& error, const std::vector<Bytes>& named)
+Bytes reason(const FileError& error, std::initializer_list<std::string_view> named)
 {
     switch (error.problem) {
     case Problem::NotRegular:
@@ -84,7 +84,7 @@ Bytes reason(const FileError& error, const std::vector<Bytes>& named)
     }
     const Bytes words = error.reason.empty() ? "system error " + std::to_string(error.code)
                                              : shortened(error.reason);
-    if (std::find(named.begin(), named.end(), error.path) != named.end())
+    if (std::find(named.begin(), named.end(), std::string_view(error.path)) != named.end())
         return words;
     return quoted(error.path) + ": " + words;
 }

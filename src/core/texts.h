@@ -4,6 +4,7 @@
 #include "core/settings.h"
 #include "core/system.h"
 
+#include <initializer_list>
 #include <string_view>
 #include <vector>
 
@@ -62,7 +63,8 @@ inline constexpr std::string_view sessionEndReason = "Skyvane is asking whether 
 
 // Why a file operation failed, in words a user can act on; a path the message names already
 // is not named again.
-Bytes reason(const FileError& error, const std::vector<Bytes>& named = {});
+// The names are looked at, not copied: a name may be megabytes long.
+Bytes reason(const FileError& error, std::initializer_list<std::string_view> named = {});
 
 // Credits and addresses.
 inline constexpr std::string_view email = "skyvane@example.org";

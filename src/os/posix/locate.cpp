@@ -84,6 +84,13 @@ core::FileResult<Place> locate(const core::Bytes& path)
         return core::fail(problemAt(Problem::NulInPath, path));
     if (path.empty())
         return core::fail(systemError(path, ENOENT));
+    // A name longer than any file system takes (a runaway line of the settings file, megabytes
+    // long) is refused before its parts are copied about.
+    for (std::size_t start = 0, slash = 0; start < path.size(); start = slash + 1) {
+        slash = std::min(path.find('/', start), path.size());
+        if (slash - start > NAME_MAX)
+            return core::fail(systemError(path, ENAMETOOLONG));
+    }
     Place place;
     place.given = path;
     bool trailing = false;

@@ -100,6 +100,19 @@ core::FileResult<DWORD> attributesOf(const Bytes& path, const std::wstring& name
     return core::fail(systemError(path, code));
 }
 
+// The longest name Windows takes, even in its long form, in UTF-16 units; the ANSI bytes of a
+// name are at least as many.
+constexpr std::size_t longestName = 32767;
+
+// The name Windows is given for path, or why there is none: a name past what any Windows takes
+// (a runaway line of the settings file, megabytes long) is refused before it is converted.
+core::FileResult<std::wstring> nameOf(const Bytes& path)
+{
+    if (path.size() > longestName)
+        return core::fail(systemError(path, ERROR_FILENAME_EXCED_RANGE));
+    return longName(widen(path));
+}
+
 // The new content: bytes in memory, or a file open for reading that is copied a piece at a
 // time, with its size and time of change at the open.
 struct Content {
@@ -345,7 +358,10 @@ bool needsInPlace(const Existing& existing)
 core::FileResult<Way> replace(const Bytes& target, const Content& content,
                               const BY_HANDLE_FILE_INFORMATION* source)
 {
-    const std::wstring given = longName(widen(target));
+    core::FileResult<std::wstring> named = nameOf(target);
+    if (!named)
+        return core::fail(named.error());
+    const std::wstring& given = named.value();
     core::FileResult<DWORD> attributes = attributesOf(target, given);
     if (!attributes) {
         const FileError& error = attributes.error();
@@ -431,7 +447,10 @@ std::wstring longName(const std::wstring& path)
 
 core::FileStatus createIfMissing(const Bytes& path)
 {
-    const std::wstring name = longName(widen(path));
+    core::FileResult<std::wstring> named = nameOf(path);
+    if (!named)
+        return core::fail(named.error());
+    const std::wstring& name = named.value();
     core::FileResult<DWORD> attributes = attributesOf(path, name);
     if (attributes) {
         if (attributes.value() & FILE_ATTRIBUTE_DIRECTORY)
@@ -450,7 +469,10 @@ core::FileStatus createIfMissing(const Bytes& path)
 
 core::FileResult<Bytes> readFile(const Bytes& path)
 {
-    const std::wstring name = longName(widen(path));
+    core::FileResult<std::wstring> named = nameOf(path);
+    if (!named)
+        return core::fail(named.error());
+    const std::wstring& name = named.value();
     core::FileResult<DWORD> attributes = attributesOf(path, name);
     if (!attributes)
         return core::fail(attributes.error());
@@ -512,7 +534,10 @@ core::CopyStatus copyFile(const Bytes& source, const Bytes& target)
     const auto sourceFailed = [&](const FileError& error) {
         return core::fail(core::CopyError{Cause::Source, source, target, error});
     };
-    const std::wstring name = longName(widen(source));
+    core::FileResult<std::wstring> named = nameOf(source);
+    if (!named)
+        return sourceFailed(named.error());
+    const std::wstring& name = named.value();
     core::FileResult<DWORD> attributes = attributesOf(source, name);
     if (!attributes)
         return sourceFailed(attributes.error());

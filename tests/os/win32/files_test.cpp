@@ -238,6 +238,13 @@ TEST(Copy, CopiesByteForByteAndSaysWhichSideFailed)
     EXPECT_EQ(folderSource.error().cause, core::CopyError::Cause::Source);
     EXPECT_EQ(folderSource.error().file.kind, core::Kind::Folder);
 
+    // A name longer than Windows takes (a runaway line of the settings file) is refused as such.
+    core::CopyStatus runaway =
+        os::win32::copyFile("C:\\" + core::Bytes(1 << 20, 'x'), folder.bytes(L"target.bmp"));
+    ASSERT_FALSE(runaway.ok());
+    EXPECT_EQ(runaway.error().cause, core::CopyError::Cause::Source);
+    EXPECT_EQ(runaway.error().file.code, ERROR_FILENAME_EXCED_RANGE);
+
     core::CopyStatus missingFolder =
         os::win32::copyFile(folder.bytes(L"sunset.bmp"), folder.bytes(L"none\\target.bmp"));
     ASSERT_FALSE(missingFolder.ok());
