@@ -20,8 +20,9 @@ packages=(
     python3-dbus python3-gi
     # Wayland: headless compositors, Qt's Wayland platform, keys and the window tree
     sway weston qt6-wayland wtype jq
-    # files as users have them: ACLs and extended attributes
-    acl attr
+    # files as users have them: ACLs and extended attributes, and the file systems that the
+    # tests make in loop images of their own
+    acl attr e2fsprogs xfsprogs btrfs-progs
     # desktop entries
     desktop-file-utils
     # the Debian package: Debian's build tools, and the checks of the package, its metainfo
