@@ -6,6 +6,7 @@
 //   inspect focus TITLE         the id of the control with the keyboard focus
 //   inspect inner TITLE         the size of its inner area
 //   inspect resize TITLE W H    makes its outer size W x H, then prints its inner size
+//   inspect pushed TITLE        the id of the button drawn pushed in (Space held on it), or 0
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -60,6 +61,18 @@ BOOL CALLBACK eachChild(HWND control, LPARAM)
     return TRUE;
 }
 
+BOOL CALLBACK findPushed(HWND control, LPARAM found)
+{
+    DWORD_PTR state = 0;
+    if (classOf(control) == L"Button" &&
+        SendMessageTimeoutW(control, BM_GETSTATE, 0, 0, SMTO_BLOCK, 5000, &state) &&
+        (state & BST_PUSHED)) {
+        *reinterpret_cast<int*>(found) = GetDlgCtrlID(control);
+        return FALSE;
+    }
+    return TRUE;
+}
+
 HWND childOfClass(HWND window, const wchar_t* name)
 {
     return FindWindowExW(window, nullptr, name, nullptr);
@@ -94,6 +107,10 @@ int wmain(int argc, wchar_t* argv[])
         info.cbSize = sizeof info;
         GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
         std::printf("%d\n", info.hwndFocus ? GetDlgCtrlID(info.hwndFocus) : 0);
+    } else if (what == L"pushed") {
+        int found = 0;
+        EnumChildWindows(window, findPushed, reinterpret_cast<LPARAM>(&found));
+        std::printf("%d\n", found);
     } else if (what == L"inner" || (what == L"resize" && argc == 5)) {
         if (what == L"resize")
             SetWindowPos(window, nullptr, 0, 0, _wtoi(argv[3]), _wtoi(argv[4]),
