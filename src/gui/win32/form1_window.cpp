@@ -3,6 +3,7 @@
 #include "gui/win32/dialog_keys.h"
 #include "gui/win32/forms.h"
 #include "gui/win32/libraries.h"
+#include "gui/win32/message_box.h"
 #include "os/win32/text.h"
 
 #include <vector>
@@ -350,8 +351,9 @@ core::Answer Form1Window::messageBox(const core::Bytes& prompt, core::MessageSty
         style == core::MessageStyle::YesNoCancelQuestion ? MB_YESNOCANCEL | MB_ICONQUESTION : MB_OK;
     // A message of the hidden copy has no window to belong to, and must not take the keyboard
     // from whatever the user is typing into.
-    const int answer = MessageBoxW(visible_ ? window_ : nullptr, widen(prompt).c_str(),
-                                   widen(title).c_str(), type | (visible_ ? 0 : MB_TASKMODAL));
+    const int answer =
+        visible_ ? MessageBoxW(window_, widen(prompt).c_str(), widen(title).c_str(), type)
+                 : standAloneMessageBox(widen(prompt).c_str(), widen(title).c_str(), type);
     switch (answer) {
     case IDOK:
         return core::Answer::Ok;

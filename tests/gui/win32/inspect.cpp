@@ -6,6 +6,7 @@
 //   inspect focus TITLE         the id of the control with the keyboard focus
 //   inspect inner TITLE         the size of its inner area
 //   inspect resize TITLE W H    makes its outer size W x H, then prints its inner size
+//   inspect foreground          the title of the window that has the keyboard's program
 //   inspect pushed TITLE        the id of the button drawn pushed in (Space held on it), or 0
 #include <cstdio>
 #include <string>
@@ -82,9 +83,15 @@ HWND childOfClass(HWND window, const wchar_t* name)
 
 int wmain(int argc, wchar_t* argv[])
 {
-    if (argc < 3)
+    if (argc < 2)
         return 2;
     const std::wstring what = argv[1];
+    if (what == L"foreground") {
+        std::printf("%s\n", utf8(textOf(GetForegroundWindow())).c_str());
+        return 0;
+    }
+    if (argc < 3)
+        return 2;
     HWND window = FindWindowW(nullptr, argv[2]);
     if (!window) {
         std::fprintf(stderr, "no window titled %s\n", utf8(argv[2]).c_str());
