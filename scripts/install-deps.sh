@@ -25,8 +25,8 @@ packages=(
     # desktop entries
     desktop-file-utils
     # Windows: the cross compiler and GoogleTest's sources for it, Wine to run what it builds
-    # with Wine's own fonts, zip for the download
-    g++-mingw-w64-x86-64-posix googletest wine wine64 fonts-wine zip
+    # with Wine's own fonts, zip and NSIS for the downloads
+    g++-mingw-w64-x86-64-posix googletest wine wine64 fonts-wine zip nsis
 )
 
 missing=()

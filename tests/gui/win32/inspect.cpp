@@ -6,6 +6,7 @@
 //   inspect focus TITLE         the id of the control with the keyboard focus
 //   inspect inner TITLE         the size of its inner area
 //   inspect resize TITLE W H    makes its outer size W x H, then prints its inner size
+//   inspect short PATH          the short (8.3) name of PATH
 //   inspect foreground          the title of the window that has the keyboard's program
 //   inspect pushed TITLE        the id of the button drawn pushed in (Space held on it), or 0
 #include <cstdio>
@@ -92,6 +93,13 @@ int wmain(int argc, wchar_t* argv[])
     }
     if (argc < 3)
         return 2;
+    if (what == L"short") {
+        wchar_t name[32768] = {};
+        if (!GetShortPathNameW(argv[2], name, 32768))
+            return 1;
+        std::printf("%s\n", utf8(name).c_str());
+        return 0;
+    }
     HWND window = FindWindowW(nullptr, argv[2]);
     if (!window) {
         std::fprintf(stderr, "no window titled %s\n", utf8(argv[2]).c_str());
