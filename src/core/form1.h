@@ -29,14 +29,14 @@ public:
     // The user typed into Text1 or Text3 a character that the settings file's encoding cannot
     // hold, and the front-end kept it out of the box: the user is told why.
     void typedNotRepresentable();
-    void pickTarget();            // Command1, "..."
-    void addPanorama();           // Command5, "&Add"
-    void removePanorama();        // Command4, "&Remove"
-    void updateNow();             // Command6, "&Update Now"
-    void saveAndExit();           // Command2, "&Save and Exit"
-    void cancel();                // Command3, "&Cancel"
-    void about();                 // Command7, "A&bout..."
-    void help();                  // Command8, "&Help..."
+    void pickTarget();     // Command1, "..."
+    void addPanorama();    // Command5, "&Add"
+    void removePanorama(); // Command4, "&Remove"
+    void updateNow();      // Command6, "&Update Now"
+    void saveAndExit();    // Command2, "&Save and Exit"
+    void cancel();         // Command3, "&Cancel"
+    void about();          // Command7, "A&bout..."
+    void help();           // Command8, "&Help..."
     // A close request (close box, system menu, Alt+F4); false refuses it.
     [[nodiscard]] bool closeRequest();
     // The session is ending (logging off, shutting down). mayAsk: the session manager lets the

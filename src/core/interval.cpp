@@ -14,33 +14,6 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// Takes the digits at pos into number; returns how many there were.
-std::size_t takeDigits(const std::string& text, std::size_t& pos, std::string& number)
-{
-    const std::size_t start = pos;
-    while (pos < text.size() && isDigit(text[pos]))
-        number += text[pos++];
-    return pos - start;
-}
-
-// The value of a well-formed decimal number, whatever the locale says a decimal point is.
-double decimalValue(const std::string& number)
-{
-    double value = 0;
-    const char* first = number.data();
-    const char* last = first + number.size();
-    if (*first == '+')
-        ++first; // from_chars takes a minus sign only
-    const auto [end, error] = std::from_chars(first, last, value);
-    if (error == std::errc())
-        return value;
-    // Out of range: the sign and the magnitude are still clear.
-    if (number.find("e-") != std::string::npos)
-        return 0.0;
-    const double huge = std::numeric_limits<double>::infinity();
-    return number[0] == '-' ? -huge : huge;
-}
-
 } // namespace
 
 double intervalValue(std::string_view text)
@@ -51,34 +24,31 @@ double intervalValue(std::string_view text)
         if (c != ' ' && c != '\t')
             compact += c;
     }
-
-    std::string number;
-    std::size_t pos = 0;
-    if (pos < compact.size() && (compact[pos] == '+' || compact[pos] == '-'))
-        number += compact[pos++];
-    std::size_t digits = takeDigits(compact, pos, number);
-    if (pos < compact.size() && compact[pos] == '.') {
-        std::string fraction(".");
-        std::size_t fractionPos = pos + 1;
-        const std::size_t fractionDigits = takeDigits(compact, fractionPos, fraction);
-        if (fractionDigits > 0 || digits > 0) {
-            number += fraction;
-            pos = fractionPos;
-            digits += fractionDigits;
-        }
-    }
-    if (digits == 0)
+    const char* first = compact.data();
+    const char* const last = first + compact.size();
+    // A number begins with a digit, or a point and a digit, after one sign at most. from_chars
+    // takes no plus sign, and it would take "inf" and "nan", which are no numbers here.
+    const bool negative = first != last && *first == '-';
+    if (first != last && (*first == '+' || *first == '-'))
+        ++first;
+    const bool number =
+        first != last &&
+        (isDigit(*first) || (*first == '.' && first + 1 != last && isDigit(first[1])));
+    if (!number)
         return 0.0;
-    if (pos < compact.size() && (compact[pos] == 'e' || compact[pos] == 'E')) {
-        std::string exponent("e");
-        std::size_t exponentPos = pos + 1;
-        if (exponentPos < compact.size() &&
-            (compact[exponentPos] == '+' || compact[exponentPos] == '-'))
-            exponent += compact[exponentPos++];
-        if (takeDigits(compact, exponentPos, exponent) > 0)
-            number += exponent;
+    double value = 0;
+    // The longest leading number, whatever the locale calls a decimal point.
+    const auto [end, error] = std::from_chars(first, last, value, std::chars_format::general);
+    if (error == std::errc::result_out_of_range) {
+        // Too small or too large for a double: the sign of the exponent tells which.
+        const std::string_view taken(first, static_cast<std::size_t>(end - first));
+        const std::size_t e = taken.find_first_of("eE");
+        if (e != std::string_view::npos && e + 1 < taken.size() && taken[e + 1] == '-')
+            return 0.0;
+        return negative ? -std::numeric_limits<double>::infinity()
+                        : std::numeric_limits<double>::infinity();
     }
-    return decimalValue(number);
+    return negative ? -value : value;
 }
 
 bool countTick(std::int16_t& tickcount, std::string_view intervalText)

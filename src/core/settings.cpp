@@ -20,7 +20,7 @@ Result<Contents, Error> load(System& system, const Bytes& path, Bytes* room)
     return contents;
 }
 
-Result<void, Error> write(System& system, const Bytes& path, const Values& values, Bytes* room)
+Result<void, Error> write(System& system, const Bytes& path, Lent values, Bytes* room)
 {
     for (const Bytes* value : {&values.target, &values.interval}) {
         if (holdsLineBreak(*value))

@@ -28,7 +28,7 @@ Bytes pathIn(const Bytes& firstpath);
 // or LF is refused before anything is written, since it would shift every line after it.
 // With room given, the file is made up in it (what a read left there, say), not in memory
 // that a long list would first have to fault in.
-[[nodiscard]] Result<void, Error> write(System& system, const Bytes& path, const Values& values,
+[[nodiscard]] Result<void, Error> write(System& system, const Bytes& path, Lent values,
                                         Bytes* room = nullptr);
 
 } // namespace skyvane::core::settings

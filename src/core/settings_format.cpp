@@ -49,7 +49,7 @@ Contents parse(const Bytes& bytes)
     return contents;
 }
 
-void serialiseInto(Bytes& bytes, const Values& values)
+void serialiseInto(Bytes& bytes, Lent values)
 {
     // Room for every line up front, so that a long list is not copied again and again as the
     // buffer grows.
@@ -68,7 +68,7 @@ void serialiseInto(Bytes& bytes, const Values& values)
         appendLine(entry);
 }
 
-Bytes serialise(const Values& values)
+Bytes serialise(Lent values)
 {
     Bytes bytes;
     serialiseInto(bytes, values);

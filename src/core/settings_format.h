@@ -25,13 +25,26 @@ struct Values {
     Entries panoramas;
 };
 
+// The same, lent by whoever holds the values, for a write that copies none of them.
+struct Lent {
+    const Bytes& target;
+    const Bytes& interval;
+    const Entries& panoramas;
+
+    Lent(const Bytes& target, const Bytes& interval, const Entries& panoramas)
+        : target(target), interval(interval), panoramas(panoramas)
+    {
+    }
+    Lent(const Values& values) : Lent(values.target, values.interval, values.panoramas) {}
+};
+
 // CR LF, a lone LF and a lone CR each end a line; a terminator at the very end opens no
 // further line. The bytes of each value are kept as they are.
 Contents parse(const Bytes& bytes);
 // Every line, the last one included, ends with CR LF.
-Bytes serialise(const Values& values);
+Bytes serialise(Lent values);
 // The same into bytes, whose old content goes and whose room is used again.
-void serialiseInto(Bytes& bytes, const Values& values);
+void serialiseInto(Bytes& bytes, Lent values);
 
 // True when a value cannot be one line of the file.
 bool holdsLineBreak(const Bytes& value);

@@ -31,8 +31,9 @@ public:
     // What joins a folder and a name: '/' or '\'.
     virtual char separator() const = 0;
 
-    // True when another copy started from the same folder by the same user is alive. Asking
-    // again gives the first answer.
+    // True when another copy started from the same folder by the same user is alive. The first
+    // call also registers this copy, for as long as its process lives, so that copies started
+    // later find it; asking again gives the first answer and registers nothing more.
     virtual bool previousInstance() = 0;
 
     // Creates an empty regular file where none exists; an existing file is never changed.

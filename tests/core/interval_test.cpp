@@ -41,7 +41,14 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{".5", 0.5}, ConversionCase{"5.", 5}, ConversionCase{".", 0},
         ConversionCase{"1,5", 1}, ConversionCase{"&H10", 0}, ConversionCase{"0x10", 0},
         ConversionCase{"1e400", inf}, ConversionCase{"-1e400", -inf}, ConversionCase{"1e-400", 0},
-        ConversionCase{"\xd9\xa3", 0}));
+        ConversionCase{"\xd9\xa3", 0},
+        // Every digit, in every place a digit may stand.
+        ConversionCase{"1234567890", 1234567890}, ConversionCase{"98", 98},
+        ConversionCase{"-9.75e1", -97.5}, ConversionCase{"+0.0625", 0.0625},
+        ConversionCase{"4.8E+2", 480}, ConversionCase{"36e-1", 3.6},
+        // Words that a number reader might take for one.
+        ConversionCase{"inf", 0}, ConversionCase{"-infinity", 0}, ConversionCase{"nan", 0},
+        ConversionCase{"+.5", 0.5}, ConversionCase{"-.e1", 0}));
 
 // The ticks, out of the first `ticks`, at which the update is due.
 std::vector<int> dueTicks(const std::string& interval, int ticks)
@@ -69,6 +76,9 @@ TEST(Scheduling, UpdatesComeEveryIntervalTicksAndNeverForOtherTexts)
         {"10", {10, 20, 30}},
         {"1", everyTick},
         {" 7", {7, 14, 21, 28, 35}},
+        {"9", {9, 18, 27}},
+        {"19", {19}},
+        {"8.0", {8, 16, 24, 32}},
         {"0", {}},
         {"-5", {}},
         {"abc", {}},

@@ -253,3 +253,22 @@ expect_message() {
     keys "$WINDOW" Return
     wait_no_window "$pid" "^$title\$" 5
 }
+
+# shot WINDOW FILE: a picture of WINDOW once it is drawn: taken again until two in a row agree,
+# but for the few pixels of a blinking text caret, and show more than the one colour of a
+# window not painted yet.
+shot() {
+    local window=$1 file=$2 previous=$work/shot-previous.png differing colours
+    import -window "$window" "$previous" 2>/dev/null || true
+    for _ in $(seq 100); do
+        sleep 0.1
+        import -window "$window" "$file" 2>/dev/null || continue
+        differing=$(compare -metric AE "$previous" "$file" null: 2>&1 || true)
+        colours=$(identify -format %k "$file" 2>/dev/null || echo 0)
+        if [[ $differing =~ ^[0-9]+$ ]] && ((differing <= 64 && colours > 2)); then
+            return 0
+        fi
+        cp "$file" "$previous"
+    done
+    fail "the picture of window $window never settled"
+}

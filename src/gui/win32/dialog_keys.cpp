@@ -53,6 +53,9 @@ bool dialogKey(MSG& msg)
     }
     if (msg.message == WM_KEYUP && msg.wParam == VK_RETURN && isPushButton(msg.hwnd))
         return true;
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_TAB && GetKeyState(VK_CONTROL) < 0 &&
+        SendMessageW(root, turnPage, GetKeyState(VK_SHIFT) < 0 ? 1 : 0, 0))
+        return true;
     // The dialog manager takes a plain letter typed on a control that wants none (a button) for
     // an access key, and clicks that button: a "c" meant for a text box would end the settings
     // window without its question. The windows promise Alt with the letter alone, which comes

@@ -1,7 +1,8 @@
 #include "core/form1.h"
 #include "gui/win32/dialog_keys.h"
 #include "gui/win32/form1_window.h"
-#include "gui/win32/forms.h"
+#include "gui/win32/form2_window.h"
+#include "gui/win32/form3_window.h"
 #include "os/win32/win32_system.h"
 
 #include <cwchar>
@@ -67,7 +68,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR arguments, int)
     HICON icon = LoadIconW(instance, L"SKYVANE");
 
     using namespace skyvane;
-    gui::win32::registerForms(icon);
+    gui::win32::Form2Window::registerClass();
+    gui::win32::Form3Window::registerClass(icon);
     os::win32::Win32System system;
     // Asked for the settings with no copy of this folder running: this copy becomes the
     // background one, as the first copy always does, and a second copy shows the settings.

@@ -136,7 +136,8 @@ TEST(QtWindow, ReturnAndEnterOnAFocusedButtonClickIt)
         copy.dialogs.messages.clear();
         update->setFocus();
         QTest::keyClick(update, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
-        QTest::qWait(300); // the click is animated
+        // The click is animated: it lands a moment after the key.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !copy.dialogs.messages.isEmpty(); }, 2000));
         ASSERT_EQ(copy.dialogs.messages.size(), 1) << "key " << key;
         EXPECT_EQ(copy.dialogs.messages[0].prompt, "Please specify a textures folder...");
     }

@@ -57,11 +57,13 @@ updated() {
 }
 wait_for 10 "Alt+U updating the target" updated
 
-# Help: a plain "t" on Thanks does nothing (Tab then moves on to the tabs, id 102); Alt+T
-# closes it.
+# Help opens on its tabs (id 102); Tab goes to Thanks (101). A plain "t" there does nothing
+# (Tab then moves back to the tabs); Alt+T closes it.
 wkeys "$settings" alt+h
 wait_window "$SETTINGS" '^Help$' 20
 help=$WINDOW
+wkeys "$help" Tab
+wait_for 10 "Tab moving from the tabs to Thanks in Help" eval '[[ $(inspect focus Help) == 101 ]]'
 wkeys "$help" t Tab
 wait_for 10 "Tab moving from Thanks to the tabs in Help" eval '[[ $(inspect focus Help) == 102 ]]'
 wkeys "$help" alt+t
