@@ -23,7 +23,8 @@ using os::win32::narrow;
 using os::win32::widen;
 
 constexpr wchar_t className[] = L"SkyvaneForm1";
-constexpr DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+// Without WS_CLIPCHILDREN: the window paints the background beneath its labels.
+constexpr DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr DWORD exStyle = WS_EX_CONTROLPARENT;
 constexpr UINT_PTR timer1 = 1;
 // Ends a copy whose session is over, a moment after it answered: sessionEndAfterAnswer after
