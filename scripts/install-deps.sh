@@ -29,8 +29,8 @@ packages=(
     # and its manual pages
     dpkg-dev lintian appstream man-db
     # Windows: the cross compiler and GoogleTest's sources for it, Wine to run what it builds
-    # with Wine's own fonts, zip for the download
-    g++-mingw-w64-x86-64-posix googletest wine wine64 fonts-wine zip
+    # with Wine's own fonts, zip and NSIS for the downloads
+    g++-mingw-w64-x86-64-posix googletest wine wine64 fonts-wine zip nsis
 )
 
 missing=()
