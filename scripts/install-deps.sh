@@ -21,16 +21,17 @@ packages=(
     python3-dbus python3-gi
     # Wayland: headless compositors, Qt's Wayland platform, keys and the window tree
     sway weston qt6-wayland wtype jq
-    # files as users have them: ACLs and extended attributes
-    acl attr
+    # files as users have them: ACLs and extended attributes, and the file systems that the
+    # tests make in loop images of their own
+    acl attr e2fsprogs xfsprogs btrfs-progs
     # desktop entries
     desktop-file-utils
     # the Debian package: Debian's build tools, and the checks of the package, its metainfo
     # and its manual pages
     dpkg-dev lintian appstream man-db
     # Windows: the cross compiler and GoogleTest's sources for it, Wine to run what it builds
-    # with Wine's own fonts, zip for the download
-    g++-mingw-w64-x86-64-posix googletest wine wine64 fonts-wine zip
+    # with Wine's own fonts, zip and NSIS for the downloads
+    g++-mingw-w64-x86-64-posix googletest wine wine64 fonts-wine zip nsis
 )
 
 missing=()

@@ -225,7 +225,7 @@ void Form1::selectEntry(int index)
 
 Bytes Form1::settingsPath() const
 {
-    return settings::pathIn(firstpath);
+    return settings::pathIn(system.settingsFolder() + system.separator());
 }
 
 bool Form1::reloadSettings()

@@ -1,5 +1,6 @@
 #include "core/interval.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -12,6 +13,41 @@ namespace {
 bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
+}
+
+// The power of ten of the first digit that is not 0 in a decimal number without its sign
+// ("123" gives 2, "0.05" -2, "5e-3" -3; zeros alone -1). The exponent is taken as far as a
+// double could ever need, and no further.
+long long tenToThePowerOfLeadingDigit(std::string_view number)
+{
+    std::size_t at = 0;
+    while (at < number.size() && number[at] == '0')
+        ++at;
+    long long whole = 0;
+    for (; at < number.size() && isDigit(number[at]); ++at)
+        ++whole;
+    long long power = whole - 1;
+    if (whole == 0 && at < number.size() && number[at] == '.') {
+        long long zeros = 0;
+        for (++at; at < number.size() && number[at] == '0'; ++at)
+            ++zeros;
+        if (at == number.size() || !isDigit(number[at]))
+            return -1;
+        power = -(zeros + 1);
+    }
+    while (at < number.size() && (isDigit(number[at]) || number[at] == '.'))
+        ++at;
+    if (at < number.size() && (number[at] == 'e' || number[at] == 'E')) {
+        ++at;
+        const bool down = at < number.size() && number[at] == '-';
+        if (at < number.size() && (number[at] == '-' || number[at] == '+'))
+            ++at;
+        long long exponent = 0;
+        for (; at < number.size() && isDigit(number[at]); ++at)
+            exponent = std::min(exponent * 10 + (number[at] - '0'), 1000000LL);
+        power += down ? -exponent : exponent;
+    }
+    return power;
 }
 
 } // namespace
@@ -40,10 +76,10 @@ double intervalValue(std::string_view text)
     // The longest leading number, whatever the locale calls a decimal point.
     const auto [end, error] = std::from_chars(first, last, value, std::chars_format::general);
     if (error == std::errc::result_out_of_range) {
-        // Too small or too large for a double: the sign of the exponent tells which.
-        const std::string_view taken(first, static_cast<std::size_t>(end - first));
-        const std::size_t e = taken.find_first_of("eE");
-        if (e != std::string_view::npos && e + 1 < taken.size() && taken[e + 1] == '-')
+        // Too small or too large for a double, which the place of its first digit that is not
+        // 0 tells, exponent and all (a mantissa of 400 digits is too large with an exponent of
+        // -5 as well).
+        if (tenToThePowerOfLeadingDigit({first, static_cast<std::size_t>(end - first)}) < 0)
             return 0.0;
         return negative ? -std::numeric_limits<double>::infinity()
                         : std::numeric_limits<double>::infinity();

@@ -10,7 +10,7 @@ Bytes pathIn(const Bytes& firstpath)
 Result<Contents, Error> load(System& system, const Bytes& path, Bytes* room)
 {
     if (const FileStatus created = system.createIfMissing(path); !created)
-        return fail(Error{path, created.error(), {}});
+        return fail(Error{path, created.error(), {}, true});
     FileResult<Bytes> read = system.readFile(path);
     if (!read)
         return fail(Error{path, read.error(), {}});

@@ -15,6 +15,8 @@ struct Error {
     Bytes file;
     std::optional<FileError> io;
     Bytes valueWithLineBreak;
+    // The file was missing and could not be made, whatever the caller meant to do with it.
+    bool notCreated = false;
 };
 
 // firstpath is the program's folder with its trailing separator.

@@ -50,6 +50,30 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"inf", 0}, ConversionCase{"-infinity", 0}, ConversionCase{"nan", 0},
         ConversionCase{"+.5", 0.5}, ConversionCase{"-.e1", 0}));
 
+// Out of a double's range, a number is too large or too small by the place of its first digit
+// and its exponent together, not by the exponent's sign alone.
+TEST(Conversion, ANumberOutOfRangeGoesByItsSize)
+{
+    const std::string manyDigits(400, '5');
+    const std::string manyZeros(400, '0');
+    const struct {
+        std::string text;
+        double value;
+    } cases[] = {
+        {manyDigits, inf},
+        {manyDigits + "e-5", inf},
+        {"-" + manyDigits + "e-80", -inf},
+        {"0." + manyZeros + "1", 0},
+        {"0." + manyZeros + "1e5", 0},
+        {"0." + manyZeros + "1e+100", 1e-301},
+        {manyZeros + manyDigits.substr(0, 3) + "e-420", 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(intervalValue(c.text), c.value)
+            << c.text.substr(0, 12) << "... (" << c.text.size() << " characters)";
+    }
+}
+
 // The ticks, out of the first `ticks`, at which the update is due.
 std::vector<int> dueTicks(const std::string& interval, int ticks)
 {

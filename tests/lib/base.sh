@@ -56,7 +56,7 @@ stop_server() {
 
 # Clients first, with SIGKILL; the servers after them.
 cleanup() {
-    local pid mount
+    local pid mount folder scope
     for pid in "${started[@]}"; do
         [[ " ${servers[*]} " == *" $pid "* ]] || kill -9 "$pid" 2>/dev/null || true
     done
@@ -66,6 +66,12 @@ cleanup() {
     for pid in "${servers[@]}"; do
         stop_server "$pid"
     done
+    # The registries that copies of the test's folders made in the user's runtime folder (see
+    # src/os/posix/instance_registry.h), which is not the test's own.
+    while IFS= read -r -d '' folder; do
+        scope=skyvane-$(printf %s "$folder" | sha256sum | cut -c1-32)
+        rm -rf "/run/user/$(id -u)/$scope" "/tmp/skyvane-$(id -u)/$scope"
+    done < <(find "$(realpath "$work")" -type d -print0 2>/dev/null)
     for mount in "${mounts[@]}"; do
         umount -l "$mount" 2>/dev/null || true
     done

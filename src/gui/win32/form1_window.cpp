@@ -5,6 +5,7 @@
 #include "gui/win32/form3_window.h"
 #include "gui/win32/form_layout.h"
 #include "gui/win32/libraries.h"
+#include "gui/win32/message_box.h"
 #include "gui/win32/window_procedure.h"
 #include "os/win32/text.h"
 
@@ -22,7 +23,8 @@ using os::win32::narrow;
 using os::win32::widen;
 
 constexpr wchar_t className[] = L"SkyvaneForm1";
-constexpr DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+// Without WS_CLIPCHILDREN: the window paints the background beneath its labels.
+constexpr DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr DWORD exStyle = WS_EX_CONTROLPARENT;
 constexpr UINT_PTR timer1 = 1;
 // Ends a copy whose session is over, a moment after it answered: sessionEndAfterAnswer after
@@ -335,8 +337,9 @@ core::Answer Form1Window::messageBox(const core::Bytes& prompt, core::MessageSty
         style == core::MessageStyle::YesNoCancelQuestion ? MB_YESNOCANCEL | MB_ICONQUESTION : MB_OK;
     // A message of the hidden copy has no window to belong to, and must not take the keyboard
     // from whatever the user is typing into.
-    const int answer = MessageBoxW(visible_ ? window_ : nullptr, widen(prompt).c_str(),
-                                   widen(title).c_str(), type | (visible_ ? 0 : MB_TASKMODAL));
+    const int answer =
+        visible_ ? MessageBoxW(window_, widen(prompt).c_str(), widen(title).c_str(), type)
+                 : standAloneMessageBox(widen(prompt).c_str(), widen(title).c_str(), type);
     switch (answer) {
     case IDOK:
         return core::Answer::Ok;

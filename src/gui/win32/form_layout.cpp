@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <initializer_list>
 #include <string>
 
 #include <commctrl.h>
@@ -44,11 +45,14 @@ FormLayout::FormLayout(const core::forms::Window& form, HWND window, IdOf idOf)
     for (const Control& control : form.controls)
         if (control.tabIndex < 0)
             made_.push_back({&control, make(control, idOf)});
-    // A tab control paints its pages: whatever is drawn on them lies above it.
-    for (const Made& made : made_)
-        if (made.control->kind == Kind::Tabs)
-            SetWindowPos(made.window, HWND_BOTTOM, 0, 0, 0, 0,
-                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // A tab control paints its pages, and a frame its border: whatever is drawn on them lies
+    // above them, frames above the tabs, and they leave alone what lies above them
+    // (WS_CLIPSIBLINGS), so a frame's border never runs through a label's text.
+    for (const Kind beneath : {Kind::Frame, Kind::Tabs})
+        for (const Made& made : made_)
+            if (made.control->kind == beneath)
+                SetWindowPos(made.window, HWND_BOTTOM, 0, 0, 0, 0,
+                             SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 HWND FormLayout::control(std::string_view name) const
@@ -94,7 +98,7 @@ HWND FormLayout::make(const Control& control, IdOf idOf)
         break;
     }
     case Kind::Frame:
-        made = makeControl(window_, L"Button", L"", BS_GROUPBOX, 0, id);
+        made = makeControl(window_, L"Button", L"", BS_GROUPBOX | WS_CLIPSIBLINGS, 0, id);
         break;
     case Kind::Button:
         made = makeControl(window_, L"Button", caption, BS_PUSHBUTTON | tabStop, 0, id);

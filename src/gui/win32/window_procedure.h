@@ -6,6 +6,12 @@
 
 namespace skyvane::gui::win32 {
 
+// Labels are drawn as text alone, over what lies beneath them, as the windows were drawn for: a
+// label may lie in part over another ("Note:" beside the paragraph that leaves room for it) or
+// reach under a text box, and painting its whole place would hide the other. The window beneath
+// paints the background. nullopt for a control that is no label.
+std::optional<LRESULT> labelColours(WPARAM dc, LPARAM control);
+
 // The window procedure of every window class of the program. The object that makes a window
 // passes itself to CreateWindowExW; from then on its handle() sees each message first, and what
 // it leaves (nullopt) goes to the dialog manager. Window must have
@@ -26,6 +32,9 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     if (self)
         if (const std::optional<LRESULT> handled = self->handle(message, wParam, lParam))
             return *handled;
+    if (message == WM_CTLCOLORSTATIC)
+        if (const std::optional<LRESULT> label = labelColours(wParam, lParam))
+            return *label;
     return DefDlgProcW(window, message, wParam, lParam);
 }
 

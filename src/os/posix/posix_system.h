@@ -11,6 +11,7 @@ namespace skyvane::os::posix {
 class PosixSystem final : public core::System {
 public:
     core::Bytes programFolder() override;
+    core::Bytes settingsFolder() override;
     char separator() const override { return '/'; }
     bool previousInstance() override;
     [[nodiscard]] core::FileStatus createIfMissing(const core::Bytes& path) override;
@@ -22,6 +23,7 @@ public:
     void returnFreedMemory() override;
 
 private:
+    std::optional<core::Bytes> settingsFolder_;
     std::optional<InstanceRegistry> registry_;
 };
 

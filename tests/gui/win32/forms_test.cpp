@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <oleacc.h>
 #include <string>
@@ -120,10 +121,95 @@ std::pair<std::string, std::string> spoken(HWND control)
 
 using ControlOf = std::function<HWND(std::string_view)>;
 
+// The screen's dots per inch, at which the windows are laid out (one monitor under Wine).
+int dpiOf(HWND)
+{
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi;
+}
+
+// The face that Windows' font mapper gives for a font.
+std::wstring selectedFace(HFONT font)
+{
+    HDC dc = GetDC(nullptr);
+    const HGDIOBJ old = SelectObject(dc, font);
+    wchar_t face[LF_FACESIZE] = {};
+    GetTextFaceW(dc, LF_FACESIZE, face);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return face;
+}
+
+// Arial of the same size and style as a font; it lives as long as the program.
+HFONT arial(LOGFONTW font)
+{
+    lstrcpynW(font.lfFaceName, L"Arial", LF_FACESIZE);
+    return CreateFontIndirectW(&font);
+}
+
+// The size the text of a label or button needs, laid out as the control lays it out, in the
+// control's own font: a label wraps at its width (unless it is one line), a button's caption
+// is one line.
+SIZE needed(HWND control, int width)
+{
+    const LONG_PTR style = GetWindowLongPtrW(control, GWL_STYLE);
+    UINT format = DT_CALCRECT | DT_EXPANDTABS;
+    if (classOf(control) == L"Static") {
+        const LONG_PTR type = style & SS_TYPEMASK;
+        if (type != SS_LEFTNOWORDWRAP && type != SS_SIMPLE)
+            format |= DT_WORDBREAK;
+        if (type == SS_CENTER)
+            format |= DT_CENTER;
+        if (style & SS_NOPREFIX)
+            format |= DT_NOPREFIX;
+    } else {
+        format |= DT_SINGLELINE | DT_CENTER;
+    }
+    const std::wstring text = textOf(control);
+    HDC dc = GetDC(control);
+    const HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    RECT rect{0, 0, width, 0};
+    DrawTextW(dc, text.c_str(), -1, &rect, format);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return {rect.right - rect.left, rect.bottom - rect.top};
+}
+
+// Every label's and button's text fits its control, and no control above a label in the
+// order of drawing covers the text it shows.
+void expectTextsWhole(const forms::Window& form, const ControlOf& controlOf)
+{
+    SCOPED_TRACE(std::string(form.name));
+    const int dpi = dpiOf(controlOf(form.focus));
+    for (const forms::Control& control : form.controls) {
+        if (control.kind != forms::Kind::Label && control.kind != forms::Kind::Button)
+            continue;
+        SCOPED_TRACE(std::string(control.name) + ": " + control.caption);
+        HWND made = controlOf(control.name);
+        RECT inner{};
+        GetClientRect(made, &inner);
+        const SIZE text = needed(made, inner.right);
+        EXPECT_LE(text.cx, inner.right) << "wider than its control";
+        EXPECT_LE(text.cy, inner.bottom) << "taller than its control";
+        if (control.kind == forms::Kind::Label) {
+            // No taller than drawn, or than its text needs.
+            EXPECT_EQ(inner.bottom,
+                      std::max<LONG>(core::pixels(inWindow(form, control).height, dpi), text.cy));
+            // A centred label's lines keep a pixel free at each side of its drawn place.
+            if (control.align == forms::Align::Centre) {
+                EXPECT_LE(text.cx + 2, core::pixels(control.at.width, dpi));
+            }
+        }
+    }
+}
+
 void expectAsDescribed(HWND window, const forms::Window& form, const ControlOf& controlOf)
 {
     SCOPED_TRACE(std::string(form.name));
-    const int dpi = 96;
+    const int dpi = dpiOf(window);
     EXPECT_EQ(textOf(window), wide(form.caption));
     RECT inner{};
     GetClientRect(window, &inner);
@@ -149,16 +235,28 @@ void expectAsDescribed(HWND window, const forms::Window& form, const ControlOf& 
         GetWindowRect(made, &rect);
         MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&rect), 2);
         const forms::Rect at = inWindow(form, control);
-        EXPECT_EQ(rect.left, core::pixels(at.left, dpi));
+        // A centred label keeps a pixel free at each side, and a label may be taller than
+        // drawn where its text needs it (expectTextsWhole holds it to that).
+        const int inset =
+            control.kind == forms::Kind::Label && control.align == forms::Align::Centre;
+        EXPECT_EQ(rect.left, core::pixels(at.left, dpi) + inset);
         EXPECT_EQ(rect.top, core::pixels(at.top, dpi));
-        EXPECT_EQ(rect.right - rect.left, core::pixels(at.width, dpi));
-        EXPECT_EQ(rect.bottom - rect.top, core::pixels(at.height, dpi));
+        EXPECT_EQ(rect.right - rect.left, core::pixels(at.width, dpi) - 2 * inset);
+        if (control.kind == forms::Kind::Label) {
+            EXPECT_GE(rect.bottom - rect.top, core::pixels(at.height, dpi));
+        } else {
+            EXPECT_EQ(rect.bottom - rect.top, core::pixels(at.height, dpi));
+        }
 
         LOGFONTW font{};
         const auto handle = reinterpret_cast<HFONT>(SendMessageW(made, WM_GETFONT, 0, 0));
         ASSERT_NE(handle, nullptr) << "no font of its own";
         ASSERT_NE(GetObjectW(handle, sizeof font, &font), 0);
-        EXPECT_EQ(font.lfFaceName, wide(core::Bytes(control.font.face)));
+        // The drawn face where it is installed, Arial where not.
+        const std::wstring face = selectedFace(handle);
+        EXPECT_TRUE(face == selectedFace(arial(font)) ||
+                    face == wide(core::Bytes(control.font.face)))
+            << narrow(face);
         EXPECT_EQ(font.lfHeight, -std::lround(control.font.points * dpi / 72.0));
         EXPECT_EQ(font.lfWeight >= FW_BOLD, control.font.bold);
         EXPECT_EQ(font.lfItalic != 0, control.font.italic);
@@ -242,27 +340,114 @@ TEST_F(Win32Forms, EachWindowIsLaidOutAsDescribed)
 {
     expectAsDescribed(window.window(), forms::form1(),
                       [&](std::string_view name) { return window.control(name); });
+    expectTextsWhole(forms::form1(), [&](std::string_view name) { return window.control(name); });
     RECT drawn{};
     GetWindowRect(window.window(), &drawn);
-    EXPECT_EQ(drawn.left, core::pixels(forms::form1().at.left));
-    EXPECT_EQ(drawn.top, core::pixels(forms::form1().at.top));
+    const int dpi = dpiOf(window.window());
+    EXPECT_EQ(drawn.left, core::pixels(forms::form1().at.left, dpi));
+    EXPECT_EQ(drawn.top, core::pixels(forms::form1().at.top, dpi));
 
     // Help and About, with the settings window at its drawn place, open at their own.
     gui::win32::Form2Window about(window.window());
     ShowWindow(about.window(), SW_SHOWNA);
     expectAsDescribed(about.window(), forms::form2(),
                       [&](std::string_view name) { return about.control(name); });
+    expectTextsWhole(forms::form2(), [&](std::string_view name) { return about.control(name); });
     gui::win32::Form3Window help(window.window());
     ShowWindow(help.window(), SW_SHOWNA);
     expectAsDescribed(help.window(), forms::form3(),
                       [&](std::string_view name) { return help.control(name); });
+    expectTextsWhole(forms::form3(), [&](std::string_view name) { return help.control(name); });
     for (const auto* shown : {static_cast<gui::win32::DialogWindow*>(&about),
                               static_cast<gui::win32::DialogWindow*>(&help)}) {
         RECT at{};
         GetWindowRect(shown->window(), &at);
         const forms::Window& form = shown == &about ? forms::form2() : forms::form3();
-        EXPECT_EQ(at.left, core::pixels(form.at.left)) << form.name;
-        EXPECT_EQ(at.top, core::pixels(form.at.top)) << form.name;
+        EXPECT_EQ(at.left, core::pixels(form.at.left, dpi)) << form.name;
+        EXPECT_EQ(at.top, core::pixels(form.at.top, dpi)) << form.name;
+    }
+}
+
+// Whether the first line of a label's text shows: some pixel there is dark, as text is, in
+// what the window has painted.
+bool firstLineShows(HWND window, HWND label)
+{
+    RECT inner{};
+    GetClientRect(label, &inner);
+    const SIZE text = needed(label, inner.right);
+    HDC dc = GetDC(label);
+    const HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(label, dc);
+    POINT corner{
+        (GetWindowLongPtrW(label, GWL_STYLE) & SS_CENTER) ? (inner.right - text.cx) / 2 : 0, 0};
+    MapWindowPoints(label, window, &corner, 1);
+    HDC screen = GetDC(window);
+    bool dark = false;
+    for (int y = corner.y; y < corner.y + metrics.tmHeight && !dark; ++y)
+        for (int x = corner.x; x < corner.x + text.cx && !dark; ++x) {
+            const COLORREF pixel = GetPixel(screen, x, y);
+            dark = pixel != CLR_INVALID &&
+                   GetRValue(pixel) + GetGValue(pixel) + GetBValue(pixel) < 200;
+        }
+    ReleaseDC(window, screen);
+    return dark;
+}
+
+// Paints a window alone on the screen, and calls check on it.
+void painted(HWND window, const std::function<void()>& check)
+{
+    ShowWindow(window, SW_SHOWNA);
+    SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    RedrawWindow(window, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    check();
+    ShowWindow(window, SW_HIDE);
+}
+
+TEST_F(Win32Forms, NoTextIsPaintedOver)
+{
+    const auto labelsShow = [](HWND window, const forms::Window& form, const ControlOf& controlOf,
+                               int page) {
+        for (const forms::Control& control : form.controls)
+            if (control.kind == forms::Kind::Label && pageOf(form, control) == page) {
+                EXPECT_TRUE(firstLineShows(window, controlOf(control.name)))
+                    << form.name << " " << control.name << ": " << control.caption;
+            }
+    };
+    const auto controlOf1 = [&](std::string_view name) { return window.control(name); };
+    painted(window.window(), [&] {
+        labelsShow(window.window(), forms::form1(), controlOf1, -1);
+        // The interval box's left border, as its top one, is the client edge's shadow, also
+        // once Label3, which reaches under the box, has painted itself again (as it does when
+        // uncovered).
+        HWND box = window.control("Text3");
+        RedrawWindow(window.control("Label3"), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        RECT at{};
+        GetWindowRect(box, &at);
+        MapWindowPoints(nullptr, window.window(), reinterpret_cast<POINT*>(&at), 2);
+        HDC dc = GetDC(window.window());
+        const COLORREF top = GetPixel(dc, (at.left + at.right) / 2, at.top);
+        for (int y = at.top + 2; y < at.bottom - 2; ++y)
+            EXPECT_EQ(GetPixel(dc, at.left, y), top) << "Text3's left border at row " << y;
+        ReleaseDC(window.window(), dc);
+    });
+    ShowWindow(window.window(), SW_HIDE);
+    gui::win32::Form2Window about(window.window());
+    painted(about.window(), [&] {
+        labelsShow(
+            about.window(), forms::form2(),
+            [&](std::string_view name) { return about.control(name); }, -1);
+    });
+    gui::win32::Form3Window help(window.window());
+    const auto controlOf3 = [&](std::string_view name) { return help.control(name); };
+    for (int page = 0; page < 3; ++page) {
+        help.showTab(page);
+        painted(help.window(),
+                [&] { labelsShow(help.window(), forms::form3(), controlOf3, page); });
     }
 }
 
