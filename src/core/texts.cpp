@@ -20,7 +20,11 @@ std::size_t characterStart(const Bytes& text, std::size_t at)
 
 Bytes quoted(const Bytes& path)
 {
-    return "\"" + shortened(path) + "\"";
+    // Appended rather than added: GCC 12 at -O3 takes "\"" + text for an overlapping copy.
+    Bytes text(1, '"');
+    text += shortened(path);
+    text += '"';
+    return text;
 }
 
 Bytes kindName(Kind kind)
