@@ -6,27 +6,32 @@ set -euo pipefail
 
 packages=(
     # build
-    g++ cmake make pkg-config qt6-base-dev libgl-dev libx11-dev libgtest-dev
+    g++ cmake make pkg-config qt6-base-dev libgl-dev libx11-dev libxcb1-dev libgtest-dev
     # benchmarks
     libxdamage-dev dbus-daemon dbus-bin
     # fuzzing
     clang libclang-rt-14-dev
     # real-window tests and screenshots
     xvfb xdotool xclip faketime x11-utils imagemagick fonts-dejavu-core
-    # a real desktop: window managers, the GTK platform theme, session managers, screen readers
-    openbox wmctrl qt6-gtk-platformtheme libsm-dev x11-session-utils
+    # a real desktop: window managers, the GTK platform theme and the Adwaita styles, session
+    # managers, screen readers
+    openbox icewm fluxbox xterm wmctrl qt6-gtk-platformtheme adwaita-qt6 libsm-dev x11-session-utils
     at-spi2-core python3-pyatspi
     # a stand-in for GNOME's session manager on a test's own bus
     python3-dbus python3-gi
     # Wayland: headless compositors, Qt's Wayland platform, keys and the window tree
     sway weston qt6-wayland wtype jq
-    # files as users have them: ACLs and extended attributes
-    acl attr
+    # files as users have them: ACLs and extended attributes, and the file systems that the
+    # tests make in loop images of their own
+    acl attr e2fsprogs xfsprogs btrfs-progs
     # desktop entries
     desktop-file-utils
+    # the Debian package: Debian's build tools, and the checks of the package, its metainfo
+    # and its manual pages
+    dpkg-dev lintian appstream man-db
     # Windows: the cross compiler and GoogleTest's sources for it, Wine to run what it builds
-    # with Wine's own fonts, zip for the download
-    g++-mingw-w64-x86-64-posix googletest wine wine64 fonts-wine zip
+    # with Wine's own fonts, zip and NSIS for the downloads
+    g++-mingw-w64-x86-64-posix googletest wine wine64 fonts-wine zip nsis
 )
 
 missing=()

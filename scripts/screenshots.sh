@@ -18,22 +18,24 @@ start_background "$app"
 start_settings "$app"
 settings=$SETTINGS
 main=$WINDOW
-sleep 0.5
-import -window "$main" "$out/settings-window.png"
+shot "$main" "$out/settings-window.png"
 
 keys "$main" alt+h
 wait_window "$settings" "$TITLE_HELP"
 help=$WINDOW
 for tab in 1 2 3; do
-    sleep 0.5
-    import -window "$help" "$out/help-$tab.png"
-    keys "$help" ctrl+Tab
+    if ((tab > 1)); then
+        keys "$help" ctrl+Tab
+        # The next tab is up once the window no longer shows the last one.
+        wait_for 10 "Help's tab $tab" eval '(($(import -window "$help" png:- |
+            compare -metric AE - "$out/help-$((tab - 1)).png" null: 2>&1 || true) > 1000))'
+    fi
+    shot "$help" "$out/help-$tab.png"
 done
 keys "$help" alt+t
 wait_no_window "$settings" "$TITLE_HELP"
 
 keys "$main" alt+b
 wait_window "$settings" "$TITLE_ABOUT"
-sleep 0.5
-import -window "$WINDOW" "$out/about.png"
+shot "$WINDOW" "$out/about.png"
 echo "saved: $(cd "$out" && ls *.png | tr '\n' ' ')"

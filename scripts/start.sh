@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Skyvane and starts it: the hidden background copy unless one
-# already runs from the build folder, then a second copy, which shows the settings window.
+# already runs from the build folder, then a second copy, which shows the settings window. The
+# background copy keeps running after the window is closed: scripts/stop.sh ends it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -12,6 +13,11 @@ program=$(realpath build/skyvane)
 # its /proc/PID/exe says after the rebuild.
 if [[ -z $(sh packaging/skyvane-copies build) ]]; then
     setsid -f "$program" >/dev/null 2>&1 </dev/null
-    sleep 1 # let it register as the background copy before the settings copy asks
+    # It must hold its registration before the settings copy asks who runs, or both would
+    # take the background role.
+    for _ in $(seq 200); do
+        [[ -n $(sh packaging/skyvane-copies build) ]] && break
+        sleep 0.05
+    done
 fi
 exec "$program"

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Skyvane with warnings as errors and runs every test, then
-# does the same in an AddressSanitizer + UndefinedBehaviorSanitizer build, builds the core and
-# the Linux layer alone without Qt and runs their tests, cross-builds the Windows program with
-# mingw-w64 and runs its tests under Wine, and fuzzes the settings reader and the interval
-# conversion briefly.
+# Installs what is missing, builds Skyvane with warnings as errors and runs every test, builds
+# the Debian package and checks it, then builds and tests again with AddressSanitizer +
+# UndefinedBehaviorSanitizer, builds the core and the Linux layer alone without Qt and runs
+# their tests, cross-builds the Windows program with mingw-w64 and runs its tests under Wine,
+# and fuzzes the settings reader and the interval conversion briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -12,6 +12,11 @@ jobs=$(nproc)
 cmake -S . -B build -DSKYVANE_WERROR=ON -DSKYVANE_BENCH=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
+
+# The Debian package, built with Debian's flags, and its checks (lintian, appstreamcli, its
+# files unpacked).
+bash scripts/build-deb.sh
+bash tests/install/package.sh dist/skyvane_1.0_amd64.deb
 
 cmake -S . -B build-asan -DSKYVANE_WERROR=ON -DSKYVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 cmake --build build-asan -j"$jobs"

@@ -40,9 +40,6 @@ for layer in "${!quoted[@]}"; do
         where="$file:$line"
         if [[ $text =~ \#[[:space:]]*include[[:space:]]*\"([^\"]+)\" ]]; then
             header=${BASH_REMATCH[1]}
-            if [[ $header == ui_*.h && $layer == gui/qt ]]; then
-                continue # written by uic from this folder's forms
-            fi
             if [[ $header == */internal.h && $header != "$layer/internal.h" ]]; then
                 complain "$where" "internal.h is for its own folder only: $text"
                 continue

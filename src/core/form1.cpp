@@ -14,6 +14,7 @@ Form1::Form1(Window& window, System& system, Draw draw)
 
 void Form1::load()
 {
+    window.setTimerEnabled(timer1Enabled);
     firstpath = system.programFolder() + system.separator();
     if (system.previousInstance()) {
         shown = true;
@@ -224,7 +225,7 @@ void Form1::selectEntry(int index)
 
 Bytes Form1::settingsPath() const
 {
-    return settings::pathIn(firstpath);
+    return settings::pathIn(system.settingsFolder() + system.separator());
 }
 
 bool Form1::reloadSettings()
@@ -301,12 +302,10 @@ bool Form1::readFailed(const settings::Error& error)
 
 bool Form1::saveSettings()
 {
-    // The list is lent to the write rather than copied: with a long list the copy alone would
-    // cost more than the rest of Save and Exit.
-    settings::Values values{Sigpath, Text3, std::move(List1)};
+    // The list is lent to the write, not copied: with a long list the copy alone would cost more
+    // than the rest of Save and Exit.
     const Result<void, settings::Error> written =
-        settings::write(system, settingsPath(), values, &fileRoom);
-    List1 = std::move(values.panoramas);
+        settings::write(system, settingsPath(), {Sigpath, Text3, List1}, &fileRoom);
     if (written)
         return true;
     tell(texts::settingsFailed("save", written.error()), MessageStyle::OkOnly,

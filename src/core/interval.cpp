@@ -1,5 +1,6 @@
 #include "core/interval.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -14,31 +15,39 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// Takes the digits at pos into number; returns how many there were.
-std::size_t takeDigits(const std::string& text, std::size_t& pos, std::string& number)
+// The power of ten of the first digit that is not 0 in a decimal number without its sign
+// ("123" gives 2, "0.05" -2, "5e-3" -3; zeros alone -1). The exponent is taken as far as a
+// double could ever need, and no further.
+long long tenToThePowerOfLeadingDigit(std::string_view number)
 {
-    const std::size_t start = pos;
-    while (pos < text.size() && isDigit(text[pos]))
-        number += text[pos++];
-    return pos - start;
-}
-
-// The value of a well-formed decimal number, whatever the locale says a decimal point is.
-double decimalValue(const std::string& number)
-{
-    double value = 0;
-    const char* first = number.data();
-    const char* last = first + number.size();
-    if (*first == '+')
-        ++first; // from_chars takes a minus sign only
-    const auto [end, error] = std::from_chars(first, last, value);
-    if (error == std::errc())
-        return value;
-    // Out of range: the sign and the magnitude are still clear.
-    if (number.find("e-") != std::string::npos)
-        return 0.0;
-    const double huge = std::numeric_limits<double>::infinity();
-    return number[0] == '-' ? -huge : huge;
+    std::size_t at = 0;
+    while (at < number.size() && number[at] == '0')
+        ++at;
+    long long whole = 0;
+    for (; at < number.size() && isDigit(number[at]); ++at)
+        ++whole;
+    long long power = whole - 1;
+    if (whole == 0 && at < number.size() && number[at] == '.') {
+        long long zeros = 0;
+        for (++at; at < number.size() && number[at] == '0'; ++at)
+            ++zeros;
+        if (at == number.size() || !isDigit(number[at]))
+            return -1;
+        power = -(zeros + 1);
+    }
+    while (at < number.size() && (isDigit(number[at]) || number[at] == '.'))
+        ++at;
+    if (at < number.size() && (number[at] == 'e' || number[at] == 'E')) {
+        ++at;
+        const bool down = at < number.size() && number[at] == '-';
+        if (at < number.size() && (number[at] == '-' || number[at] == '+'))
+            ++at;
+        long long exponent = 0;
+        for (; at < number.size() && isDigit(number[at]); ++at)
+            exponent = std::min(exponent * 10 + (number[at] - '0'), 1000000LL);
+        power += down ? -exponent : exponent;
+    }
+    return power;
 }
 
 } // namespace
@@ -51,34 +60,31 @@ double intervalValue(std::string_view text)
         if (c != ' ' && c != '\t')
             compact += c;
     }
-
-    std::string number;
-    std::size_t pos = 0;
-    if (pos < compact.size() && (compact[pos] == '+' || compact[pos] == '-'))
-        number += compact[pos++];
-    std::size_t digits = takeDigits(compact, pos, number);
-    if (pos < compact.size() && compact[pos] == '.') {
-        std::string fraction(".");
-        std::size_t fractionPos = pos + 1;
-        const std::size_t fractionDigits = takeDigits(compact, fractionPos, fraction);
-        if (fractionDigits > 0 || digits > 0) {
-            number += fraction;
-            pos = fractionPos;
-            digits += fractionDigits;
-        }
-    }
-    if (digits == 0)
+    const char* first = compact.data();
+    const char* const last = first + compact.size();
+    // A number begins with a digit, or a point and a digit, after one sign at most. from_chars
+    // takes no plus sign, and it would take "inf" and "nan", which are no numbers here.
+    const bool negative = first != last && *first == '-';
+    if (first != last && (*first == '+' || *first == '-'))
+        ++first;
+    const bool number =
+        first != last &&
+        (isDigit(*first) || (*first == '.' && first + 1 != last && isDigit(first[1])));
+    if (!number)
         return 0.0;
-    if (pos < compact.size() && (compact[pos] == 'e' || compact[pos] == 'E')) {
-        std::string exponent("e");
-        std::size_t exponentPos = pos + 1;
-        if (exponentPos < compact.size() &&
-            (compact[exponentPos] == '+' || compact[exponentPos] == '-'))
-            exponent += compact[exponentPos++];
-        if (takeDigits(compact, exponentPos, exponent) > 0)
-            number += exponent;
+    double value = 0;
+    // The longest leading number, whatever the locale calls a decimal point.
+    const auto [end, error] = std::from_chars(first, last, value, std::chars_format::general);
+    if (error == std::errc::result_out_of_range) {
+        // Too small or too large for a double, which the place of its first digit that is not
+        // 0 tells, exponent and all (a mantissa of 400 digits is too large with an exponent of
+        // -5 as well).
+        if (tenToThePowerOfLeadingDigit({first, static_cast<std::size_t>(end - first)}) < 0)
+            return 0.0;
+        return negative ? -std::numeric_limits<double>::infinity()
+                        : std::numeric_limits<double>::infinity();
     }
-    return decimalValue(number);
+    return negative ? -value : value;
 }
 
 bool countTick(std::int16_t& tickcount, std::string_view intervalText)

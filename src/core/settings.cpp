@@ -14,7 +14,7 @@ Bytes pathIn(const Bytes& firstpath)
 Result<Contents, Error> load(System& system, const Bytes& path, Bytes* room)
 {
     if (const FileStatus created = system.createIfMissing(path); !created)
-        return fail(Error{path, created.error(), {}});
+        return fail(Error{path, created.error(), {}, true});
     FileResult<Bytes> read = system.readFile(path);
     if (!read)
         return fail(Error{path, read.error(), {}});
@@ -27,7 +27,7 @@ Result<Contents, Error> load(System& system, const Bytes& path, Bytes* room)
 Result<std::unique_ptr<FileReading>, Error> open(System& system, const Bytes& path)
 {
     if (const FileStatus created = system.createIfMissing(path); !created)
-        return fail(Error{path, created.error(), {}});
+        return fail(Error{path, created.error(), {}, true});
     FileResult<std::unique_ptr<FileReading>> opened = system.openForReading(path);
     if (!opened)
         return fail(Error{path, opened.error(), {}});
@@ -35,11 +35,6 @@ Result<std::unique_ptr<FileReading>, Error> open(System& system, const Bytes& pa
 }
 
 namespace {
-
-// The longest line the background copy holds: a name of hundreds of MiB is still taken whole,
-// and shown shortened, while a file that is one line of a terabyte (a sparse file, say) is not
-// read into memory until the system gives none.
-constexpr std::size_t longestHeldLine = std::size_t{1} << 30;
 
 Error systemSaid(const Bytes& path, int code)
 {
@@ -61,13 +56,13 @@ Result<void, Error> walkThrough(FileReading& file, const Bytes& path, LineWalk& 
             return fail(Error{path, got.error(), {}});
         if (got.value() == 0)
             break;
+        // A line of the file as long as a read may be (largestRead) takes that much memory,
+        // which a small machine may not have: an answer, not an abort.
         try {
             walk.feed({piece.get(), got.value()});
         } catch (const std::bad_alloc&) {
             return fail(systemSaid(path, ENOMEM));
         }
-        if (walk.overflowed())
-            return fail(systemSaid(path, EFBIG));
     }
     return {};
 }
@@ -76,7 +71,7 @@ Result<void, Error> walkThrough(FileReading& file, const Bytes& path, LineWalk& 
 
 Result<Outline, Error> outline(FileReading& file, const Bytes& path, bool countPanoramas)
 {
-    LineWalk walk(0, 2, longestHeldLine);
+    LineWalk walk(0, 2);
     if (Result<void, Error> walked = walkThrough(file, path, walk, countPanoramas); !walked)
         return fail(walked.error());
     const std::size_t lines = walk.lines();
@@ -85,13 +80,13 @@ Result<Outline, Error> outline(FileReading& file, const Bytes& path, bool countP
 
 Result<Bytes, Error> panoramaAt(FileReading& file, const Bytes& path, std::size_t index)
 {
-    LineWalk walk(index + 2, index + 3, longestHeldLine);
+    LineWalk walk(index + 2, index + 3);
     if (Result<void, Error> walked = walkThrough(file, path, walk, false); !walked)
         return fail(walked.error());
     return walk.kept(index + 2).value_or(Bytes());
 }
 
-Result<void, Error> write(System& system, const Bytes& path, const Values& values, Bytes* room)
+Result<void, Error> write(System& system, const Bytes& path, Lent values, Bytes* room)
 {
     for (const Bytes* value : {&values.target, &values.interval}) {
         if (holdsLineBreak(*value))

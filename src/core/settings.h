@@ -16,6 +16,8 @@ struct Error {
     Bytes file;
     std::optional<FileError> io;
     Bytes valueWithLineBreak;
+    // The file was missing and could not be made, whatever the caller meant to do with it.
+    bool notCreated = false;
 };
 
 // firstpath is the program's folder with its trailing separator.
@@ -45,7 +47,7 @@ struct Outline {
 // or LF is refused before anything is written, since it would shift every line after it.
 // With room given, the file is made up in it (what a read left there, say), not in memory
 // that a long list would first have to fault in.
-[[nodiscard]] Result<void, Error> write(System& system, const Bytes& path, const Values& values,
+[[nodiscard]] Result<void, Error> write(System& system, const Bytes& path, Lent values,
                                         Bytes* room = nullptr);
 
 } // namespace skyvane::core::settings

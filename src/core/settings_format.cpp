@@ -69,9 +69,8 @@ std::size_t countLines(std::string_view bytes)
     return ends + (last == '\n' || last == '\r' ? 0 : 1);
 }
 
-LineWalk::LineWalk(std::size_t first, std::size_t last, std::size_t keepAtMost)
-    : first(first), last(std::max(first, last)), keepAtMost(keepAtMost),
-      keptLines(this->last - first)
+LineWalk::LineWalk(std::size_t first, std::size_t last)
+    : first(first), last(std::max(first, last)), keptLines(this->last - first)
 {
 }
 
@@ -82,10 +81,6 @@ void LineWalk::reached(std::string_view text)
     std::optional<Bytes>& kept = keptLines[line - first];
     if (!kept)
         kept.emplace();
-    if (text.size() > keepAtMost - kept->size()) {
-        overflow = true;
-        return;
-    }
     kept->append(text);
 }
 
@@ -134,7 +129,7 @@ void LineWalk::feed(std::string_view piece)
     }
 }
 
-void serialiseInto(Bytes& bytes, const Values& values)
+void serialiseInto(Bytes& bytes, Lent values)
 {
     // Room for every line up front, so that a long list is not copied again and again as the
     // buffer grows.
@@ -153,7 +148,7 @@ void serialiseInto(Bytes& bytes, const Values& values)
         appendLine(entry);
 }
 
-Bytes serialise(const Values& values)
+Bytes serialise(Lent values)
 {
     Bytes bytes;
     serialiseInto(bytes, values);

@@ -28,6 +28,19 @@ struct Values {
     Entries panoramas;
 };
 
+// The same, lent by whoever holds the values, for a write that copies none of them.
+struct Lent {
+    const Bytes& target;
+    const Bytes& interval;
+    const Entries& panoramas;
+
+    Lent(const Bytes& target, const Bytes& interval, const Entries& panoramas)
+        : target(target), interval(interval), panoramas(panoramas)
+    {
+    }
+    Lent(const Values& values) : Lent(values.target, values.interval, values.panoramas) {}
+};
+
 // The lines of a file's bytes, one at a time. CR LF, a lone LF and a lone CR each end a line;
 // a terminator at the very end opens no further line. Every reader of the file walks it with
 // this, so that the settings window's list and the background copy's draw agree on its lines.
@@ -50,9 +63,9 @@ private:
 // The bytes of each value are kept as they are.
 Contents parse(const Bytes& bytes);
 // Every line, the last one included, ends with CR LF.
-Bytes serialise(const Values& values);
+Bytes serialise(Lent values);
 // The same into bytes, whose old content goes and whose room is used again.
-void serialiseInto(Bytes& bytes, const Values& values);
+void serialiseInto(Bytes& bytes, Lent values);
 
 // How many lines the bytes hold, as Lines would find them, without cutting any out.
 std::size_t countLines(std::string_view bytes);
@@ -62,16 +75,13 @@ std::size_t countLines(std::string_view bytes);
 // background copy walks its settings file so, and never holds more of it than a piece.
 class LineWalk {
 public:
-    // A kept line longer than keepAtMost is not kept but marked (see overflowed()).
-    LineWalk(std::size_t first, std::size_t last, std::size_t keepAtMost = Bytes().max_size());
+    LineWalk(std::size_t first, std::size_t last);
 
     void feed(std::string_view piece);
     // True once the kept lines are whole; only the count needs the rest of the file.
     bool keptWhole() const { return line >= last; }
     // How many lines the pieces fed so far hold, once the last one has been fed.
     std::size_t lines() const { return line + (open ? 1 : 0); }
-    // True when a kept line ran past keepAtMost; its text is then cut short.
-    bool overflowed() const { return overflow; }
     // Line index (first <= index < last), or nothing when the file does not reach it.
     const std::optional<Bytes>& kept(std::size_t index) const { return keptLines[index - first]; }
 
@@ -81,8 +91,6 @@ private:
 
     std::size_t first;
     std::size_t last;
-    std::size_t keepAtMost;
-    bool overflow = false;
     std::vector<std::optional<Bytes>> keptLines;
     std::size_t line = 0; // lines ended so far
     bool open = false;    // the current line has bytes but no terminator yet

@@ -24,6 +24,11 @@ struct CopyError {
 };
 using CopyStatus = Result<void, CopyError>;
 
+// The most that System::readFile takes into memory: the settings file is the only file read
+// whole, and a list of paths that long (some ten million entries) is far beyond any real one;
+// past it, a sparse file or a runaway writer would take all the memory there is, or more.
+inline constexpr std::int64_t largestRead = std::int64_t{1} << 30;
+
 // A regular file opened for reading in pieces, and read again from its start where need be: the
 // same file both times, whatever replaces it meanwhile, and never half of another copy's write.
 class FileReading {
@@ -43,18 +48,23 @@ public:
 
     // The folder of the running program's file, without a trailing separator.
     virtual Bytes programFolder() = 0;
+    // The folder that holds the settings file, without a trailing separator: the program's
+    // folder, unless the install keeps each user's settings in a folder of the user's own.
+    virtual Bytes settingsFolder() { return programFolder(); }
     // What joins a folder and a name: '/' or '\'.
     virtual char separator() const = 0;
 
-    // True when another copy started from the same folder by the same user is alive. Asking
-    // again gives the first answer.
+    // True when another copy of the same user with the same settings folder is alive. The
+    // first call also registers this copy, for as long as its process lives, so that copies
+    // started later find it; asking again gives the first answer and registers nothing more.
     virtual bool previousInstance() = 0;
 
     // Creates an empty regular file where none exists; an existing file is never changed.
     // Anything but a regular file (a FIFO, a folder) is refused without being opened in a way
     // that can block.
     [[nodiscard]] virtual FileStatus createIfMissing(const Bytes& path) = 0;
-    // The whole content of a regular file, never half of another copy's write.
+    // The whole content of a regular file, never half of another copy's write. A file larger
+    // than largestRead is refused (Problem::TooLarge) before any room is taken for it.
     [[nodiscard]] virtual FileResult<Bytes> readFile(const Bytes& path) = 0;
     // The same file for a reader that needs a few of its lines, not the whole of it in memory.
     // Where the system has no way of its own, the whole content is read at once and handed

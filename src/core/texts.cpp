@@ -6,9 +6,25 @@ namespace skyvane::core::texts {
 
 namespace {
 
+// Where a long name is cut: never inside a character of UTF-8 (Linux's local encoding), so
+// that the piece shown does not end in half of one. In a single-byte code page that moves the
+// cut by a byte or two at most.
+std::size_t characterStart(const Bytes& text, std::size_t at)
+{
+    for (int back = 0; back < 3 && at > 0 && at < text.size() &&
+                       (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
+         ++back)
+        --at;
+    return at;
+}
+
 Bytes quoted(const Bytes& path)
 {
-    return "\"" + path + "\"";
+    // Appended rather than added: GCC 12 at -O3 takes "\"" + text for an overlapping copy.
+    Bytes text(1, '"');
+    text += shortened(path);
+    text += '"';
+    return text;
 }
 
 Bytes kindName(Kind kind)
@@ -32,7 +48,16 @@ Bytes kindName(Kind kind)
 
 } // namespace
 
-Bytes reason(const FileError& error, const std::vector<Bytes>& named)
+Bytes shortened(const Bytes& name)
+{
+    if (name.size() <= longestShown)
+        return name;
+    const std::size_t head = characterStart(name, shownEachEnd);
+    const std::size_t tail = characterStart(name, name.size() - shownEachEnd);
+    return name.substr(0, head) + "..." + name.substr(tail);
+}
+
+Bytes reason(const FileError& error, std::initializer_list<std::string_view> named)
 {
     switch (error.problem) {
     case Problem::NotRegular:
@@ -47,17 +72,23 @@ Bytes reason(const FileError& error, const std::vector<Bytes>& named)
         return "the path holds a NUL character, which no file name can";
     case Problem::Busy:
         return "another copy of Skyvane is replacing it right now";
+    case Problem::LockedByOther:
+        return "another program holds a lock on " + quoted(error.path) + " right now";
     case Problem::ForeignLink:
         return quoted(error.path) +
                " is a symbolic link of another user in a shared folder, which is not followed";
     case Problem::Changed:
         return quoted(error.path) + " changed while it was copied";
+    case Problem::TooLarge:
+        return quoted(error.path) + " is too large to read: " + std::to_string(error.size) +
+               " bytes, more than the " + std::to_string(largestRead >> 30) +
+               " GiB that Skyvane reads";
     case Problem::System:
         break;
     }
-    const Bytes words =
-        error.reason.empty() ? "system error " + std::to_string(error.code) : error.reason;
-    if (std::find(named.begin(), named.end(), error.path) != named.end())
+    const Bytes words = error.reason.empty() ? "system error " + std::to_string(error.code)
+                                             : shortened(error.reason);
+    if (std::find(named.begin(), named.end(), std::string_view(error.path)) != named.end())
         return words;
     return quoted(error.path) + ": " + words;
 }
@@ -86,8 +117,8 @@ Message copyFailed(Caller caller, const CopyError& error)
         why = reason(error.file, {error.source, error.target});
         break;
     }
-    const Bytes source = error.source.empty() ? "(no panorama file)" : error.source;
-    return {"Could not copy the panorama file\n" + source + "\nover\n" + error.target +
+    const Bytes source = error.source.empty() ? "(no panorama file)" : shortened(error.source);
+    return {"Could not copy the panorama file\n" + source + "\nover\n" + shortened(error.target) +
                 "\n\nReason: " + why + ".",
             Bytes(caller == Caller::Tick ? errorTitle : updateFailedTitle)};
 }
@@ -97,13 +128,13 @@ Bytes settingsFailed(std::string_view verb, const settings::Error& error)
     const Bytes why = error.io ? reason(*error.io, {error.file})
                                : "the value " + quoted(error.valueWithLineBreak) +
                                      " holds a line break, which would shift every line after it";
-    return "Could not " + Bytes(verb) + " the settings file\n" + error.file + "\n\nReason: " + why +
-           ".";
+    return "Could not " + Bytes(error.notCreated ? "create" : verb) + " the settings file\n" +
+           shortened(error.file) + "\n\nReason: " + why + ".";
 }
 
 Bytes lineBreakInName(const Bytes& name)
 {
-    return "The file name\n" + name +
+    return "The file name\n" + shortened(name) +
            "\nholds a line break, which no line of the settings file can keep. Please rename "
            "the file or choose another.";
 }
@@ -127,7 +158,8 @@ Bytes passingOnNotice()
 
 Bytes commentsInvitation()
 {
-    return "Comments and fault reports are welcome by e-mail at " + Bytes(email) + ".";
+    // The project has no mailbox; what the author reads is its page of issues.
+    return "Comments and fault reports are welcome at " + Bytes(faultReportPage) + ".";
 }
 
 Bytes trademarkNotice()
@@ -153,21 +185,21 @@ Bytes downloadParagraph()
            Bytes(activeWorldsSite) + ".";
 }
 
-Bytes authorEmailLine()
+Bytes faultReportLine()
 {
-    return "E-mail: " + Bytes(email);
+    return "Write to the author: " + Bytes(faultReportPage);
 }
 
 Bytes homePageLine()
 {
-    return "Home page: " + Bytes(homePage);
+    return "Home page: " + Bytes(projectPage);
 }
 
 Bytes latestVersionLine()
 {
     return "You can get the latest version of Skyvane or download some custom panoramas to use "
            "at: " +
-           Bytes(panoramaPage);
+           Bytes(projectPage);
 }
 
 std::vector<Bytes> helpLabels(std::size_t tab)
@@ -225,7 +257,7 @@ std::vector<Bytes> helpLabels(std::size_t tab)
             Bytes("Dowload Active Worlds:"),
             downloadParagraph(),
             Bytes("Contact the author to compliment him on a fine free program:"),
-            authorEmailLine(),
+            faultReportLine(),
             homePageLine(),
             latestVersionLine(),
         };

@@ -4,6 +4,7 @@
 #include "core/settings.h"
 #include "core/system.h"
 
+#include <initializer_list>
 #include <string_view>
 #include <vector>
 
@@ -25,6 +26,13 @@ inline constexpr std::string_view saveQuestion = "Do you want to save changes?";
 inline constexpr std::string_view logoutInhibitReason =
     "The settings window is still open; changes not saved yet would be lost.";
 
+// A name as a message shows it: whole up to longestShown bytes, else its first and last
+// shownEachEnd bytes with "..." between. A runaway line of the settings file (megabytes of it)
+// then takes no time to lay out; the settings and the files keep the whole name.
+inline constexpr std::size_t longestShown = 600;
+inline constexpr std::size_t shownEachEnd = 250;
+Bytes shortened(const Bytes& name);
+
 // Who asked for an update; it chooses only the words of the messages.
 enum class Caller { Tick, Button };
 
@@ -37,7 +45,8 @@ struct Message {
 Message emptyTarget(Caller caller);
 // The message of an update whose copy failed.
 Message copyFailed(Caller caller, const CopyError& error);
-// "read" or "save" failed for the settings file.
+// "read" or "save" failed for the settings file; a file that could not be made is said to be so,
+// whatever the verb.
 Bytes settingsFailed(std::string_view verb, const settings::Error& error);
 // A name chosen in the file dialog that no line of the settings file could hold.
 Bytes lineBreakInName(const Bytes& name);
@@ -54,12 +63,14 @@ inline constexpr std::string_view sessionEndReason = "Skyvane is asking whether 
 
 // Why a file operation failed, in words a user can act on; a path the message names already
 // is not named again.
-Bytes reason(const FileError& error, const std::vector<Bytes>& named = {});
+// The names are looked at, not copied: a name may be megabytes long.
+Bytes reason(const FileError& error, std::initializer_list<std::string_view> named = {});
 
-// Credits and addresses.
-inline constexpr std::string_view email = "skyvane@example.org";
-inline constexpr std::string_view homePage = "https://skyvane.example.org";
-inline constexpr std::string_view panoramaPage = "https://skyvane.example.org/panoramas";
+// Credits and addresses. The project has one public place, its repository page, where fault
+// reports go as issues and releases are published; Help, About, the package's Homepage and its
+// AppStream metainfo all name it (tests/install/package.sh holds them to it).
+inline constexpr std::string_view projectPage = "https://github.com/skyvane/skyvane";
+inline constexpr std::string_view faultReportPage = "https://github.com/skyvane/skyvane/issues";
 inline constexpr std::string_view activeWorldsSite = "www.activeworlds.com";
 inline constexpr std::string_view worldServer = "objects.example.org";
 
@@ -69,7 +80,7 @@ Bytes commentsInvitation();
 Bytes trademarkNotice();
 Bytes cacheFolderParagraph();
 Bytes downloadParagraph();
-Bytes authorEmailLine();
+Bytes faultReportLine();
 Bytes homePageLine();
 Bytes latestVersionLine();
 

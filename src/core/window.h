@@ -42,7 +42,9 @@ public:
 
     // Form1 becomes visible, with its controls; the calls below fill them.
     virtual void makeVisible() = 0;
-    // Timer1 ticks once a minute while enabled. restartTimer starts a full minute from now.
+    // Timer1 ticks once a minute while enabled. It is off until the rules enable it: the load
+    // step does so first thing, as the timer is drawn, and disables it again in a settings copy.
+    // restartTimer starts a full minute from now.
     virtual void setTimerEnabled(bool enabled) = 0;
     virtual void restartTimer() = 0;
 

@@ -41,7 +41,38 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{".5", 0.5}, ConversionCase{"5.", 5}, ConversionCase{".", 0},
         ConversionCase{"1,5", 1}, ConversionCase{"&H10", 0}, ConversionCase{"0x10", 0},
         ConversionCase{"1e400", inf}, ConversionCase{"-1e400", -inf}, ConversionCase{"1e-400", 0},
-        ConversionCase{"\xd9\xa3", 0}));
+        ConversionCase{"\xd9\xa3", 0},
+        // Every digit, in every place a digit may stand.
+        ConversionCase{"1234567890", 1234567890}, ConversionCase{"98", 98},
+        ConversionCase{"-9.75e1", -97.5}, ConversionCase{"+0.0625", 0.0625},
+        ConversionCase{"4.8E+2", 480}, ConversionCase{"36e-1", 3.6},
+        // Words that a number reader might take for one.
+        ConversionCase{"inf", 0}, ConversionCase{"-infinity", 0}, ConversionCase{"nan", 0},
+        ConversionCase{"+.5", 0.5}, ConversionCase{"-.e1", 0}));
+
+// Out of a double's range, a number is too large or too small by the place of its first digit
+// and its exponent together, not by the exponent's sign alone.
+TEST(Conversion, ANumberOutOfRangeGoesByItsSize)
+{
+    const std::string manyDigits(400, '5');
+    const std::string manyZeros(400, '0');
+    const struct {
+        std::string text;
+        double value;
+    } cases[] = {
+        {manyDigits, inf},
+        {manyDigits + "e-5", inf},
+        {"-" + manyDigits + "e-80", -inf},
+        {"0." + manyZeros + "1", 0},
+        {"0." + manyZeros + "1e5", 0},
+        {"0." + manyZeros + "1e+100", 1e-301},
+        {manyZeros + manyDigits.substr(0, 3) + "e-420", 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(intervalValue(c.text), c.value)
+            << c.text.substr(0, 12) << "... (" << c.text.size() << " characters)";
+    }
+}
 
 // The ticks, out of the first `ticks`, at which the update is due.
 std::vector<int> dueTicks(const std::string& interval, int ticks)
@@ -69,6 +100,9 @@ TEST(Scheduling, UpdatesComeEveryIntervalTicksAndNeverForOtherTexts)
         {"10", {10, 20, 30}},
         {"1", everyTick},
         {" 7", {7, 14, 21, 28, 35}},
+        {"9", {9, 18, 27}},
+        {"19", {19}},
+        {"8.0", {8, 16, 24, 32}},
         {"0", {}},
         {"-5", {}},
         {"abc", {}},

@@ -67,27 +67,6 @@ TEST_P(Parse, AWalkInPiecesFindsTheSameLines)
     }
 }
 
-// A kept line longer than the walk may hold is marked, not held; one as long is held whole.
-TEST(LineWalk, MarksAKeptLineLongerThanItMayHold)
-{
-    const Bytes bytes = "abcdef\r\n1\r\nzzzzzzzzzz\r\n";
-    for (const std::size_t pieceSize : {std::size_t{1}, std::size_t{4}, bytes.size()}) {
-        SCOPED_TRACE("pieces of " + std::to_string(pieceSize));
-        const auto walk = [&](std::size_t first, std::size_t last, std::size_t most) {
-            settings::LineWalk walked(first, last, most);
-            for (std::size_t at = 0; at < bytes.size(); at += pieceSize)
-                walked.feed(std::string_view(bytes).substr(at, pieceSize));
-            return walked;
-        };
-        EXPECT_TRUE(walk(0, 2, 5).overflowed());
-        const settings::LineWalk whole = walk(0, 2, 6);
-        EXPECT_FALSE(whole.overflowed());
-        EXPECT_EQ(whole.kept(0), "abcdef");
-        EXPECT_EQ(whole.lines(), 3u) << "counting goes on past the kept lines";
-        EXPECT_FALSE(walk(1, 2, 1).overflowed()) << "lines that are not kept are not held";
-    }
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Bytes, Parse,
     ::testing::Values(

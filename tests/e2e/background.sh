@@ -3,7 +3,7 @@
 # copy; without a graphical session the program says so in one line and ends with status 1.
 # It reaches an X server that lets in only the holders of its cookie, as a display manager's
 # does, with the cookie of the user's authority file, and a server over TCP through libxcb. A
-# settings file that is one line of a terabyte is reported, not held; a copy without skyvane-qt
+# settings file of a terabyte is reported, not read; a copy without skyvane-qt
 # beside it says so.
 # The waiting copy maps no Qt library, before or after a message; each message is a process of
 # the Qt program, which ends when the message is answered, and ends with the copy when the
@@ -50,6 +50,7 @@ other_x() {
     started+=("$OTHER_X")
     wait_for 10 "the X server $name" test -s "$work/$name.display"
     OTHER_DISPLAY=$(cat "$work/$name.display")
+    track_server "$OTHER_X" "/tmp/.X11-unix/X$OTHER_DISPLAY"
 }
 # runs_until_the_server_ends FOLDER DISPLAY SERVER-PID with|without: a background copy of FOLDER
 # on DISPLAY runs, with libxcb loaded or without (a local server is spoken to by the program
@@ -70,8 +71,7 @@ runs_until_the_server_ends() {
 }
 # ends_x PID: ends an X server as a session's end does, letting it take its socket away.
 ends_x() {
-    kill -TERM "$1" 2>/dev/null || true
-    wait_exit "$1" 10
+    stop_server "$1"
 }
 stays_running() {
     sleep 1
@@ -138,16 +138,16 @@ wait_exit "$message" 10
 launch "$app" 100
 background=$LAUNCHED
 
-# A settings file that is one line of a terabyte (sparse): the copy holds no more of it than
-# a gigabyte, says at its due update that the file is too large, and goes on.
+# A settings file of a terabyte (sparse): the copy reads none of it, says at its due update that
+# the file is too large, and goes on.
 huge_app=$(new_folder huge)
 truncate -s 1T "$huge_app/skyvane.ini"
 launch "$huge_app" 100
 huge=$LAUNCHED
-expect_message "$huge" "Skyvane error" "File too large" 30
+expect_message "$huge" "Skyvane error" "is too large to read" 30
 alive "$huge" || fail "the copy ended with a settings file of a terabyte"
 held=$(awk '/^VmHWM:/ {print $2}' "/proc/$huge/status")
-((held < 1200 * 1024)) || fail "the copy held $held KiB of a settings file of a terabyte"
+((held < 16 * 1024)) || fail "the copy held $held KiB with a settings file of a terabyte"
 kill_now "$huge"
 
 # Without skyvane-qt beside it, a copy that would show the settings window says why in one line

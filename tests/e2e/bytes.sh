@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Values that are not UTF-8 (names in code page 1252, a lone 0xFF) are bytes to the program: the
 # background copy updates a target from a panorama whose name holds them, and a settings copy
-# saves them back byte for byte when nobody edits them.
+# saves them back byte for byte when nobody edits them, and keeps them when the user types into
+# the box that holds them.
 source "$(dirname "$0")/../lib/x11.sh"
 start_x
 mkdir -p "$work/pictures" "$work/cache/J"$'\xfc'"rgen"
@@ -26,4 +27,12 @@ start_settings "$app"
 press_until_exit "$SETTINGS" "$WINDOW" alt+s
 cmp -s "$work/saved.ini" "$app/skyvane.ini" ||
     fail "Save and Exit changed bytes nobody edited: $(od -c "$app/skyvane.ini" | head -n 8)"
+
+# "x" typed at the end of Text1 and "5" at the start of Text3: the other bytes stay.
+start_settings "$app"
+keys "$WINDOW" Home 5 shift+Tab shift+Tab End x
+press_until_exit "$SETTINGS" "$WINDOW" alt+s
+printf '%sx\r\n51\xff\r\n%s\r\n%s\r\n' "$target" "$panorama" "$panorama" >"$work/edited.ini"
+cmp -s "$work/edited.ini" "$app/skyvane.ini" ||
+    fail "an edit changed bytes the user did not edit: $(od -c "$app/skyvane.ini" | head -n 8)"
 echo "bytes: ok"

@@ -17,16 +17,20 @@ opens() {
     local key=$1 title=$2 x=$3 y=$4 at
     keys "$main" "$key"
     wait_window "$settings" "$title"
-    sleep 0.3
-    at=$(position "$WINDOW")
+    for _ in $(seq 50); do
+        at=$(position "$WINDOW")
+        [[ $at == "$x $y" ]] && break
+        sleep 0.1
+    done
     [[ $at == "$x $y" ]] ||
         fail "'$title' should open at $x,$y with the settings window at $(position "$main"); it opened at ${at/ /,}"
     keys "$WINDOW" Escape
     wait_no_window "$settings" "$title"
 }
 move_settings() {
+    local to="$1 $2"
     xdotool windowmove --sync "$main" "$1" "$2"
-    sleep 0.3
+    wait_for 5 "the settings window at $1,$2" eval '[[ $(position "$main") == "$to" ]]'
 }
 
 # Drawn: the settings window at 110,85, About at 178,140, Help at 138,27.
@@ -45,7 +49,7 @@ opens alt+h "$TITLE_HELP" 1728 342
 move_settings 2150 60
 keys "$main" alt+b
 wait_window "$settings" "$TITLE_ABOUT"
-sleep 0.3
+wait_for 5 "About placed" eval '[[ -n $(position "$WINDOW") ]]'
 read -r x y <<<"$(position "$WINDOW")"
 read -r w h <<<"$(size "$WINDOW")"
 ((x >= 1280 && x + w <= 2560 && y >= 0 && y + h <= 1024)) ||
@@ -54,7 +58,7 @@ keys "$WINDOW" Escape
 wait_no_window "$settings" "$TITLE_ABOUT"
 keys "$main" alt+h
 wait_window "$settings" "$TITLE_HELP"
-sleep 0.3
+wait_for 5 "Help placed" eval '[[ -n $(position "$WINDOW") ]]'
 read -r x y <<<"$(position "$WINDOW")"
 ((x >= 1280 && y >= 0)) || fail "Help should lie inside the second screen; it is at $x,$y"
 echo "dialog_places: ok"

@@ -12,18 +12,15 @@ start_background "$app"
 shoot() { # shoot NAME: the three windows of a settings copy, into $work/NAME-*.png
     start_settings "$app"
     local main=$WINDOW
-    sleep 0.3
-    import -window "$main" "$work/$1-settings.png"
+    shot "$main" "$work/$1-settings.png"
     keys "$main" alt+h
     wait_window "$SETTINGS" "$TITLE_HELP"
-    sleep 0.3
-    import -window "$WINDOW" "$work/$1-help.png"
+    shot "$WINDOW" "$work/$1-help.png"
     keys "$WINDOW" alt+t
     wait_no_window "$SETTINGS" "$TITLE_HELP"
     keys "$main" alt+b
     wait_window "$SETTINGS" "$TITLE_ABOUT"
-    sleep 0.3
-    import -window "$WINDOW" "$work/$1-about.png"
+    shot "$WINDOW" "$work/$1-about.png"
     kill_now "$SETTINGS"
 }
 # Full hinting for every font, as fontconfig does without Debian's rules or with one of the

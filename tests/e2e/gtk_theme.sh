@@ -8,6 +8,6 @@ source "$(dirname "$0")/../lib/x11.sh"
     ls /usr/lib/*/qt6/plugins/platformthemes/libqgtk3.so >/dev/null 2>&1 ||
     skip "qt6-gtk-platformtheme is not installed"
 start_x
-XDG_CURRENT_DESKTOP=GNOME QT_QPA_PLATFORM=xcb SKYVANE_EXPECT_THEME=gtk3 "$FILE_DIALOG_TEST" ||
+XDG_CONFIG_HOME=$work/config XDG_CURRENT_DESKTOP=GNOME QT_QPA_PLATFORM=xcb SKYVANE_EXPECT_THEME=gtk3 "$FILE_DIALOG_TEST" ||
     fail "the file dialog tests failed under the GTK platform theme"
 echo "gtk_theme: ok"

@@ -18,7 +18,9 @@ chmod 755 "$work"
 compositor=$work/compositor
 mkdir -m 700 "$compositor"
 chown nobody:nogroup "$compositor"
-printf 'output HEADLESS-1 resolution 1280x1024\n' >"$work/sway.conf"
+# No Xwayland: where it is installed, sway starts it, and its socket and lock file would stay
+# in /tmp when sway is killed.
+printf 'output HEADLESS-1 resolution 1280x1024\nxwayland disable\n' >"$work/sway.conf"
 chmod 644 "$work/sway.conf"
 # setpriv, unlike runuser, execs the compositor itself, so that its PID is the one to end.
 setpriv --reuid=nobody --regid=nogroup --clear-groups env -i PATH=/usr/bin:/bin \
@@ -61,16 +63,14 @@ expect_parent() {
 
 # GNOME's session manager (a stand-in on the test's own bus): Qt has no session management on
 # Wayland, and the settings copy holds off the logout through it, as on GNOME's Wayland session.
-gnome=false
-if /usr/bin/python3 -c 'import dbus, gi' 2>/dev/null && command -v dbus-daemon >/dev/null; then
-    gnome=true
-    start_session_bus
-    mkfifo "$work/gnome-commands"
-    /usr/bin/python3 "$(dirname "$0")/gnome_session.py" <"$work/gnome-commands" >"$work/gnome.log" 2>&1 &
-    started+=($!)
-    exec 9>"$work/gnome-commands"
-    wait_for 10 "GNOME's session manager stand-in on the bus" grep -qx ready "$work/gnome.log"
-fi
+/usr/bin/python3 -c 'import dbus, gi' 2>/dev/null && command -v dbus-daemon >/dev/null ||
+    skip "python3-dbus, python3-gi and dbus-daemon are needed for GNOME's session manager"
+start_session_bus
+mkfifo "$work/gnome-commands"
+/usr/bin/python3 "$(dirname "$0")/gnome_session.py" <"$work/gnome-commands" >"$work/gnome.log" 2>&1 &
+started+=($!)
+exec 9>"$work/gnome-commands"
+wait_for 10 "GNOME's session manager stand-in on the bus" grep -qx ready "$work/gnome.log"
 
 app=$work/app
 mkdir "$app"
@@ -88,12 +88,10 @@ settings=$!
 started+=("$settings")
 wait_for 10 "the settings window" has_window "$settings" 'Skyvane v1.0'
 
-if $gnome; then
-    wait_for 10 "the settings copy holding off GNOME's logout" \
-        grep -qE "^inhibit [0-9]+ $settings skyvane 1 " "$work/gnome.log"
-    ! grep -qE "^inhibit [0-9]+ $background " "$work/gnome.log" ||
-        fail "the background copy holds off GNOME's logout"
-fi
+wait_for 10 "the settings copy holding off GNOME's logout" \
+    grep -qE "^inhibit [0-9]+ $settings skyvane 1 " "$work/gnome.log"
+! grep -qE "^inhibit [0-9]+ $background " "$work/gnome.log" ||
+    fail "the background copy holds off GNOME's logout"
 
 # Another settings window takes the focus; the compositor's close of the first one asks the
 # question over the first one. Escape answers Cancel.

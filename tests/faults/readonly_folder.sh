@@ -18,8 +18,7 @@ sleep 1
 alive "$background" || fail "the background copy ended in a read-only folder without settings"
 launch "$empty"
 settings=$LAUNCHED
-wait_window "$settings" "$box" # says that the file could not be made
-keys "$WINDOW" Return
+expect_message "$settings" "Skyvane error" "Could not create the settings file"
 wait_window "$settings" "$title"
 alive "$background" || fail "the background copy ended"
 

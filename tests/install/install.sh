@@ -1,30 +1,24 @@
 #!/usr/bin/env bash
 # An install into a temporary prefix: the files land where they should and the manifest lists
-# every one of them, so that removing what it lists leaves nothing behind; the desktop entries
-# are valid and the autostart entry shows in the desktop's list of startup programs; the
-# launcher runs the program from its own folder; the autostart command adds and removes its
-# own entry and nothing else; skyvane-stop ends the copies of this install and no other.
+# every one of them; the desktop entries are valid and the autostart entry shows in the
+# desktop's list of startup programs; the launcher runs the program from its own folder; the
+# commands' --help and --version change nothing; the autostart command adds and removes its own
+# entry and nothing else; skyvane-stop ends the copies of this install and no other; the
+# installed uninstaller removes every file the install wrote, and keeps the settings file unless
+# asked.
 source "$(dirname "$0")/../lib/base.sh"
-: "${BUILD_DIR:?set BUILD_DIR to the build folder}"
+source "$(dirname "$0")/lib.sh"
 
-prefix="$work/prefix with space"
-# cmake --install writes the build folder's install_manifest.txt, which the README's uninstall
-# command reads: the user's own install must keep its manifest.
-kept=$BUILD_DIR/install_manifest.txt
-[[ -e $kept ]] && cp -p "$kept" "$work/kept-manifest"
-restore_manifest() {
-    if [[ -e $work/kept-manifest ]]; then cp -p "$work/kept-manifest" "$kept"; else rm -f "$kept"; fi
-}
-trap 'restore_manifest; cleanup' EXIT
-cmake --install "$BUILD_DIR" --prefix "$prefix" >/dev/null
+prefix="$work/prefix with space's"
+install_into "$prefix"
 manifest=$work/manifest
-cp "$kept" "$manifest"
-restore_manifest
 
 for file in bin/skyvane bin/skyvane-autostart bin/skyvane-stop lib/skyvane/skyvane lib/skyvane/skyvane-qt \
     lib/skyvane/skyvane-copies \
-    share/applications/skyvane.desktop share/skyvane/skyvane-autostart.desktop \
-    share/icons/hicolor/scalable/apps/skyvane.svg; do
+    lib/skyvane/uninstall share/applications/skyvane.desktop share/skyvane/skyvane-autostart.desktop \
+    share/icons/hicolor/scalable/apps/skyvane.svg share/man/man1/skyvane.1 share/man/man1/skyvane-stop.1 \
+    share/man/man1/skyvane-autostart.1 share/metainfo/io.github.skyvane.skyvane.metainfo.xml \
+    share/doc/skyvane/LICENSE share/doc/skyvane/LiberationSans-OFL.txt; do
     [[ -f $prefix/$file ]] || fail "$file is not installed"
 done
 for size in 16 22 24 32 48 64 128 256; do
@@ -33,70 +27,92 @@ for size in 16 22 24 32 48 64 128 256; do
         fail "no $size x $size icon at $icon"
 done
 for program in bin/skyvane bin/skyvane-autostart bin/skyvane-stop lib/skyvane/skyvane lib/skyvane/skyvane-qt \
-    lib/skyvane/skyvane-copies; do
+    lib/skyvane/skyvane-copies lib/skyvane/uninstall; do
     [[ -x $prefix/$program ]] || fail "$program is not executable"
 done
 [[ $(find "$prefix" -not -type d | sort) == $(sort "$manifest") ]] ||
     fail "installed files and the manifest differ: $(diff <(find "$prefix" -not -type d | sort) <(sort "$manifest"))"
 for entry in share/applications/skyvane.desktop share/skyvane/skyvane-autostart.desktop; do
     desktop-file-validate "$prefix/$entry" || fail "$entry is not valid"
-    grep -qF "Exec=\"$prefix/bin/skyvane\"" "$prefix/$entry" || fail "$entry does not run the launcher"
 done
+# The menu opens the settings window; the login entry starts the hidden copy only.
+grep -qxF "Exec=\"$prefix/bin/skyvane\" --settings" "$prefix/share/applications/skyvane.desktop" ||
+    fail "the menu entry does not open the settings window through the launcher"
+grep -qxF "Exec=\"$prefix/bin/skyvane\" --background" "$prefix/share/skyvane/skyvane-autostart.desktop" ||
+    fail "the autostart entry does not start the background copy through the launcher"
 ! grep -q '^NoDisplay=true' "$prefix/share/skyvane/skyvane-autostart.desktop" ||
     fail "the autostart entry hides from the desktop's list of startup programs"
 
-# Removing what the manifest lists, as the README says, leaves nothing of Skyvane.
-copy=$work/copy
-cp -a "$prefix" "$copy"
-sed "s|^$prefix|$copy|" "$manifest" | xargs -d '\n' rm -f --
-[[ -z $(find "$copy" -not -type d) ]] || fail "left after removing the manifest's files: $(find "$copy" -not -type d)"
-
-# Started from another folder, the launcher uses the settings file beside the program.
 mkdir -p "$work/elsewhere" "$work/runtime"
 chmod 700 "$work/runtime"
-export XDG_RUNTIME_DIR=$work/runtime
+export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME="$work/config"
+# The program needs a graphical session to start at all.
 start_xvfb 640x480
+mkdir -p "$XDG_CONFIG_HOME/autostart"
+echo "[Desktop Entry]" >"$XDG_CONFIG_HOME/autostart/other.desktop"
+
+# --help and --version answer and change nothing: no copy starts, no entry appears, and (below,
+# with copies running) none ends.
+check_options() {
+    local command out
+    for command in skyvane skyvane-stop skyvane-autostart; do
+        out=$("$prefix/bin/$command" --help) || fail "$command --help fails"
+        [[ $out == "Usage: $command"* ]] || fail "$command --help prints no usage: $out"
+        out=$("$prefix/bin/$command" --version) || fail "$command --version fails"
+        [[ $out == "$command "*1.0 ]] || fail "$command --version prints: $out"
+        if "$prefix/bin/$command" --no-such-option >/dev/null 2>"$work/usage"; then
+            fail "$command takes an unknown option"
+        fi
+        [[ $(cat "$work/usage") == "Usage: $command"* ]] || fail "$command says no usage to an unknown option"
+    done
+    [[ $(ls "$XDG_CONFIG_HOME/autostart") == other.desktop ]] || fail "--help or --version touched the autostart folder"
+}
+check_options
+[[ -z $(copies_of "$prefix") ]] || fail "--help or --version started a copy"
+[[ ! -e $prefix/lib/skyvane/skyvane.ini ]] || fail "--help or --version started the program"
+
+# Started from another folder, the launcher uses the settings file beside the program.
 (cd "$work/elsewhere" && exec "$prefix/bin/skyvane") &
-installed=($!)
 started+=($!)
+background=$!
 wait_for 10 "skyvane.ini beside the installed program" test -e "$prefix/lib/skyvane/skyvane.ini"
 [[ -z $(ls -A "$work/elsewhere") ]] || fail "the launcher wrote into the folder it was started from"
 
-# skyvane-stop ends this install's copies and leaves a copy of another folder running.
+# skyvane-stop ends this install's copies and leaves a copy of another folder running: the
+# hidden copy at once, a settings window once it has answered the close request (here, with
+# no screen to answer on, a second stop ends it).
 other=$work/other
 mkdir -p "$other"
 cp "$prefix/lib/skyvane/skyvane" "$prefix/lib/skyvane/skyvane-qt" "$other/"
 (cd "$other" && exec ./skyvane) &
 theirs=$!
 started+=("$theirs")
+wait_for 10 "the background copy registered" eval '[[ $(copies_of "$prefix") == "$background" ]]'
 (cd "$work/elsewhere" && exec "$prefix/bin/skyvane") & # a settings copy of this install
-installed+=($!)
-started+=($!)
-sleep 1
-installed_copies() {
-    local pid n=0
-    for pid in "${installed[@]}"; do
-        alive "$pid" && n=$((n + 1))
-    done
-    echo "$n"
-}
-[[ $(installed_copies) -eq 2 ]] || fail "expected 2 copies of the install, saw $(installed_copies)"
+settings=$!
+started+=("$settings")
+# A settings copy catches SIGTERM once its window is up.
+wait_for 10 "the settings copy's window" eval \
+    '[[ $(( 0x$(awk "\$1 == \"SigCgt:\" { print substr(\$2, 13) }" /proc/$settings/status) & 0x4000 )) -ne 0 ]]'
+check_options
+if ! alive "$background" || ! alive "$settings"; then fail "--help or --version ended a copy"; fi
 # A reinstall over the running copies replaces the program's file: their /proc/PID/exe then
 # reads "... (deleted)", and skyvane-stop must still find them.
 touch -d @0 "$prefix/lib/skyvane/skyvane"
-cmake --install "$BUILD_DIR" --prefix "$prefix" >/dev/null
-restore_manifest
-[[ $(readlink "/proc/${installed[0]}/exe") == *' (deleted)' ]] ||
-    fail "the reinstall left the running program's file: $(readlink "/proc/${installed[0]}/exe")"
-[[ $("$prefix/bin/skyvane-stop") == "Skyvane: 2 copies ended." ]] ||
-    fail "skyvane-stop did not end the 2 copies of the install"
-wait_for 10 "every copy of the install ended" eval '[[ $(installed_copies) -eq 0 ]]'
+install_into "$prefix"
+[[ $(readlink "/proc/$background/exe") == *' (deleted)' ]] ||
+    fail "the reinstall left the running program's file: $(readlink "/proc/$background/exe")"
+said=$("$prefix/bin/skyvane-stop")
+[[ $said == $'Skyvane: 1 copy ended.\nSkyvane: 1 settings window was asked to close; it asks whether to save.' ]] ||
+    fail "skyvane-stop with a background copy and a settings window said: $said"
+! alive "$background" || fail "skyvane-stop said the background copy ended, and it runs"
+alive "$settings" || fail "skyvane-stop ended the settings window without its question"
+[[ $("$prefix/bin/skyvane-stop") == "Skyvane: 1 copy ended." ]] || fail "a second stop did not end the settings window"
+wait_exit "$settings"
 alive "$theirs" || fail "skyvane-stop ended a copy of another folder"
+[[ $("$prefix/bin/skyvane-stop") == "Skyvane: 0 copies ended." ]] || fail "skyvane-stop with no copy running"
 
 # The autostart command touches its own entry only.
-export XDG_CONFIG_HOME="$work/config"
-mkdir -p "$XDG_CONFIG_HOME/autostart"
-echo "[Desktop Entry]" >"$XDG_CONFIG_HOME/autostart/other.desktop"
 [[ $("$prefix/bin/skyvane-autostart" status) == off ]] || fail "autostart is on before asking"
 "$prefix/bin/skyvane-autostart" on >/dev/null
 cmp -s "$prefix/share/skyvane/skyvane-autostart.desktop" "$XDG_CONFIG_HOME/autostart/skyvane.desktop" ||
@@ -106,4 +122,35 @@ cmp -s "$prefix/share/skyvane/skyvane-autostart.desktop" "$XDG_CONFIG_HOME/autos
 [[ $(ls "$XDG_CONFIG_HOME/autostart") == other.desktop ]] ||
     fail "autostart off left: $(ls "$XDG_CONFIG_HOME/autostart")"
 "$prefix/bin/skyvane-autostart" off >/dev/null || fail "a second off fails"
+
+# The uninstaller: it refuses while a copy runs; then it removes every file the install wrote
+# and the folders left empty (the prefix's bin, lib and share and the folders of share stay),
+# takes out the login entry that starts this install, and keeps the settings file.
+"$prefix/bin/skyvane-autostart" on >/dev/null
+(cd "$work/elsewhere" && exec "$prefix/bin/skyvane") &
+background=$!
+started+=("$background")
+wait_for 10 "the background copy registered" eval '[[ $(copies_of "$prefix") == "$background" ]]'
+if "$prefix/lib/skyvane/uninstall" >/dev/null 2>&1; then fail "the uninstaller ran beside a running copy"; fi
+[[ -x $prefix/lib/skyvane/skyvane ]] || fail "the refused uninstall removed the program"
+"$prefix/bin/skyvane-stop" >/dev/null
+wait_exit "$background"
+mkdir -p "$prefix/share/icons/hicolor/16x16/apps/of-another-program" # not the install's
+"$prefix/lib/skyvane/uninstall" >"$work/uninstalled" || fail "the uninstaller failed: $(cat "$work/uninstalled")"
+left=$(cd "$prefix" && find . -mindepth 1 | sort)
+expected=$(printf '%s\n' ./bin ./lib ./lib/skyvane ./lib/skyvane/skyvane.ini ./share ./share/applications \
+    ./share/doc ./share/icons ./share/icons/hicolor ./share/icons/hicolor/16x16 \
+    ./share/icons/hicolor/16x16/apps ./share/icons/hicolor/16x16/apps/of-another-program ./share/man \
+    ./share/man/man1 ./share/metainfo)
+[[ $left == "$expected" ]] || fail "after the uninstall the prefix holds: $(diff <(echo "$expected") <(echo "$left"))"
+[[ $(ls "$XDG_CONFIG_HOME/autostart") == other.desktop ]] ||
+    fail "the uninstaller left the login entry: $(ls "$XDG_CONFIG_HOME/autostart")"
+grep -qF "$prefix/lib/skyvane/skyvane.ini" "$work/uninstalled" || fail "the uninstaller does not say where the settings stay"
+# --purge takes the settings file too, and a changed login entry stays.
+install_into "$prefix"
+"$prefix/bin/skyvane-autostart" on >/dev/null
+echo "X-Changed=yes" >>"$XDG_CONFIG_HOME/autostart/skyvane.desktop"
+"$prefix/lib/skyvane/uninstall" --purge >/dev/null || fail "the uninstaller failed with --purge"
+[[ ! -e $prefix/lib/skyvane ]] || fail "uninstall --purge left: $(ls -A "$prefix/lib/skyvane")"
+[[ -f $XDG_CONFIG_HOME/autostart/skyvane.desktop ]] || fail "the uninstaller removed a login entry that was changed"
 echo "install: ok"

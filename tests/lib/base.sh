@@ -5,15 +5,73 @@ set -euo pipefail
 work=$(mktemp -d)
 started=()
 mounts=()
+# Servers among the started processes (an X server, say), and what each leaves when it is
+# killed rather than asked to end (its socket): they are ended last, and politely.
+servers=()
+declare -A server_files=()
+# Every test has a home of its own: what the programs it starts keep there (GTK's settings
+# folder, a window manager's log, Mesa's shader cache) goes with its work folder, never into
+# the user's.
+export HOME=$work/home
+export XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache XDG_DATA_HOME=$HOME/.local/share \
+    XDG_STATE_HOME=$HOME/.local/state
+mkdir -p "$HOME"
 
+# A file as it is now: its inode and change time, so that a file of the same name that another
+# program made meanwhile (a display number is soon taken again) is told apart.
+file_identity() {
+    stat -c '%i@%Z.%z' -- "$1" 2>/dev/null | tr ' ' _
+}
+
+# track_server PID FILE...: PID is a server whose FILEs (its socket, say) must not outlive it.
+# CTest's run records them (tests/lib/clean_machine.sh checks the record at the end).
+track_server() {
+    local pid=$1 file entry=""
+    shift
+    for file in "$@"; do
+        [[ -e $file ]] && entry+=" $file=$(file_identity "$file")"
+    done
+    servers+=("$pid")
+    server_files[$pid]=$entry
+    if [[ -n ${SKYVANE_TEST_RECORD:-} ]]; then echo "$pid$entry" >>"$SKYVANE_TEST_RECORD"; fi
+}
+
+# Asks a server to end with SIGTERM, which lets an X server take its socket away (SIGKILL
+# leaves it in /tmp/.X11-unix for good), and kills it only after a few seconds; what a killed
+# server left, and is still the file it made, is removed here.
+stop_server() {
+    local pid=$1 entry
+    kill -TERM "$pid" 2>/dev/null || true
+    for _ in $(seq 50); do
+        alive "$pid" || break
+        sleep 0.1
+    done
+    kill -9 "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    for entry in ${server_files[$pid]:-}; do
+        [[ $(file_identity "${entry%=*}") == "${entry##*=}" ]] && rm -f -- "${entry%=*}"
+    done
+    return 0
+}
+
+# Clients first, with SIGKILL; the servers after them.
 cleanup() {
-    local pid mount
+    local pid mount folder scope
     for pid in "${started[@]}"; do
-        kill -9 "$pid" 2>/dev/null || true
+        [[ " ${servers[*]} " == *" $pid "* ]] || kill -9 "$pid" 2>/dev/null || true
     done
     for pid in "${started[@]}"; do
-        wait "$pid" 2>/dev/null || true
+        [[ " ${servers[*]} " == *" $pid "* ]] || wait "$pid" 2>/dev/null || true
     done
+    for pid in "${servers[@]}"; do
+        stop_server "$pid"
+    done
+    # The registries that copies of the test's folders made in the user's runtime folder (see
+    # src/os/posix/instance_registry.h), which is not the test's own.
+    while IFS= read -r -d '' folder; do
+        scope=skyvane-$(printf %s "$folder" | sha256sum | cut -c1-32)
+        rm -rf "/run/user/$(id -u)/$scope" "/tmp/skyvane-$(id -u)/$scope"
+    done < <(find "$(realpath "$work")" -type d -print0 2>/dev/null)
     for mount in "${mounts[@]}"; do
         umount -l "$mount" 2>/dev/null || true
     done
@@ -84,7 +142,10 @@ start_xvfb() {
         sleep 0.1
     done
     [[ -s $displayfile ]] || fail "Xvfb did not start"
-    DISPLAY=":$(cat "$displayfile")"
+    local number
+    number=$(cat "$displayfile")
+    track_server "$XSERVER" "/tmp/.X11-unix/X$number"
+    DISPLAY=":$number"
     export DISPLAY
 }
 

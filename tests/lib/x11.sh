@@ -49,9 +49,10 @@ on_failure() {
     return 0
 }
 
-# Starts Xvfb on a free display and exports DISPLAY; with SKYVANE_WM set (openbox, say), starts
-# that window manager on it too and waits until it manages the screen. With SKYVANE_SCREENS=2
-# the display is two 1280x1024 monitors side by side, as two screens on one graphics card are.
+# Starts Xvfb on a free display and exports DISPLAY; with SKYVANE_WM set (openbox, icewm or
+# fluxbox, say), starts that window manager on it too and waits until it manages the screen.
+# With SKYVANE_SCREENS=2 the display is two 1280x1024 monitors side by side, as two screens on
+# one graphics card are.
 start_x() {
     local size=1280x1024
     [[ ${SKYVANE_SCREENS:-1} == 2 ]] && size=2560x1024
@@ -65,6 +66,13 @@ start_x() {
     unset QT_QPA_PLATFORM
     if [[ -n ${SKYVANE_WM:-} ]]; then
         command -v "$SKYVANE_WM" >/dev/null || skip "the window manager $SKYVANE_WM is not installed"
+        # Fluxbox's style would set a wallpaper through fbsetbg, which finds no program it knows
+        # for that here and says so in a window that takes the focus. Fluxbox keeps the rest of
+        # its configuration in the test's home at its first start.
+        if [[ $SKYVANE_WM == fluxbox ]]; then
+            mkdir -p "$HOME/.fluxbox"
+            echo 'background: none' >"$HOME/.fluxbox/overlay"
+        fi
         "$SKYVANE_WM" >"$work/wm.log" 2>&1 &
         started+=($!)
         wait_for 30 "the window manager $SKYVANE_WM running" \
@@ -251,4 +259,23 @@ expect_message() {
     [[ $shown == *"$text"* ]] || fail "the message '$title' should say '$text'; it says: $shown"
     keys "$WINDOW" Return
     wait_no_window "$pid" "^$title\$" 5
+}
+
+# shot WINDOW FILE: a picture of WINDOW once it is drawn: taken again until two in a row agree,
+# but for the few pixels of a blinking text caret, and show more than the one colour of a
+# window not painted yet.
+shot() {
+    local window=$1 file=$2 previous=$work/shot-previous.png differing colours
+    import -window "$window" "$previous" 2>/dev/null || true
+    for _ in $(seq 100); do
+        sleep 0.1
+        import -window "$window" "$file" 2>/dev/null || continue
+        differing=$(compare -metric AE "$previous" "$file" null: 2>&1 || true)
+        colours=$(identify -format %k "$file" 2>/dev/null || echo 0)
+        if [[ $differing =~ ^[0-9]+$ ]] && ((differing <= 64 && colours > 2)); then
+            return 0
+        fi
+        cp "$file" "$previous"
+    done
+    fail "the picture of window $window never settled"
 }

@@ -31,7 +31,7 @@ public:
 
     // What the controls show, as the rules told them.
     bool visible = false;
-    bool timerEnabled = true;
+    bool timerEnabled = false; // until the rules enable it
     int timerRestarts = 0;
     core::Bytes text1 = "fall_day1.bmp";
     core::Bytes text3 = "10";

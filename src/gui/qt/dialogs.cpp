@@ -1,8 +1,11 @@
 #include "gui/qt/dialogs.h"
 
 #include "gui/qt/desktop/title_bar.h"
+#include "gui/qt/desktop/unasked_window.h"
 #include "gui/qt/look.h"
+#include "gui/qt/readable_entries.h"
 
+#include <QAbstractItemView>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QCursor>
@@ -24,6 +27,7 @@
 #include <QTreeView>
 #include <QUrl>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -32,16 +36,18 @@ namespace skyvane::gui::qt {
 namespace {
 
 // A message of the background copy comes unasked, perhaps while the user types into a settings
-// window. It maps without activation and with a user time of 0, which tells the window manager
-// not to give it the focus, and stays above the other windows so that it is seen; a click on
-// it still gives it the keyboard. exec() would make it modal, and Qt activates every modal
-// window it maps; the hidden copy has no other window to block, so the box waits in an event
-// loop of its own instead. Returns what exec() would.
+// window or another program. It maps without activation and with a user time of 0, which tells
+// the window manager not to give it the focus, takes the keyboard only when the user asks (for
+// the window managers that ignore that hint), and stays above the other windows so that it is
+// seen; a click on it gives it the keyboard. exec() would make it modal, and Qt activates every
+// modal window it maps; the hidden copy has no other window to block, so the box waits in an
+// event loop of its own instead. Returns what exec() would.
 int showAside(QMessageBox& box)
 {
     box.setWindowModality(Qt::NonModal); // a message box is application modal from the start
     box.setAttribute(Qt::WA_ShowWithoutActivating);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    desktop::takeKeyboardWhenAsked(&box);
     QEventLoop waiting;
     QObject::connect(&box, &QDialog::finished, &waiting, &QEventLoop::quit);
     box.show();
@@ -193,6 +199,8 @@ std::optional<QString> QtDialogs::showOpen(QWidget* owner, const Open& request)
     picker.setFileMode(QFileDialog::AnyFile);
     picker.setLabelText(QFileDialog::Accept, QFileDialog::tr("&Open"));
     picker.setSidebarUrls(userPlaces());
+    for (QAbstractItemView* view : picker.findChildren<QAbstractItemView*>())
+        keepEntriesReadable(view);
     if (!request.fileName.isEmpty())
         picker.selectFile(request.fileName);
     fitColumnsAndCentre(picker, owner);

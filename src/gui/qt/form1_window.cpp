@@ -2,18 +2,22 @@
 
 #include "core/texts.h"
 #include "core/twips.h"
+#include "gui/qt/accessible_text.h"
 #include "gui/qt/desktop/title_bar.h"
 #include "gui/qt/form2_window.h"
 #include "gui/qt/form3_window.h"
+#include "gui/qt/form_layout.h"
 #include "gui/qt/long_text_delegate.h"
 #include "gui/qt/look.h"
+#include "gui/qt/readable_entries.h"
 #include "gui/qt/text.h"
-#include "ui_form1.h"
 
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFontDatabase>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
 #include <QScopedValueRollback>
 #include <QValidator>
 
@@ -67,7 +71,6 @@ Form1Window::Form1Window(Dialogs& dialogs, QWidget* parent) : QWidget(parent), d
     Timer1.setObjectName(QStringLiteral("Timer1"));
     Timer1.setInterval(minuteMs);
     connect(&Timer1, &QTimer::timeout, this, [this] { rules_->timer1Tick(); });
-    Timer1.start();
 }
 
 Form1Window::~Form1Window() = default;
@@ -82,60 +85,34 @@ void Form1Window::buildControls()
     look::loadFonts();
     look::useProgramIcon();
     QAccessible::installFactory(settingsWindowAccessible);
-    controls = std::make_unique<::Ui::Form1>();
+    QAccessible::installFactory(accessible::textBoxFactory);
     {
         // A line edit lays its empty text out in the application's font before it takes its
         // own; while the controls are built, the application's font is the window's, so that
         // no face the window never shows is looked up before its first paint.
         const QFont applicationFont = QApplication::font();
-        QFont windowFont = applicationFont; // with the program's hinting
-        windowFont.setFamilies({QStringLiteral("Liberation Sans")});
-        windowFont.setPointSize(8);
-        QApplication::setFont(windowFont);
-        controls->setupUi(this);
+        QApplication::setFont(fontOf(core::forms::Font{}));
+        controls = std::make_unique<FormLayout>(core::forms::form1(), this);
         QApplication::setFont(applicationFont);
     }
-    namespace captions = core::texts::captions;
-    for (const auto& [control, caption] :
-         {std::pair<QWidget*, std::string_view>{controls->Label2, captions::Label2},
-          {controls->Label4, captions::Label4},
-          {controls->Label3, captions::Label3},
-          {controls->Command6, captions::Command6},
-          {controls->Command7, captions::Command7},
-          {controls->Command8, captions::Command8},
-          {controls->Command5, captions::Command5},
-          {controls->Command4, captions::Command4},
-          {controls->Command1, captions::Command1},
-          {controls->Command2, captions::Command2},
-          {controls->Command3, captions::Command3}})
-        control->setProperty("text", toText(core::Bytes(caption)));
+    List1 = controls->get<QListView>("List1");
+    Text1 = controls->get<QLineEdit>("Text1");
+    Text3 = controls->get<QLineEdit>("Text3");
     setWindowIcon(look::programIcon());
     setFixedSize(size());
     desktop::followMaximizedSize(this);
-    // uic sets only the size of a top-level window.
-    move(core::pixels(look::settingsWindowDrawnAt.x()),
-         core::pixels(look::settingsWindowDrawnAt.y()));
+    const core::forms::Rect& drawn = core::forms::form1().at;
+    move(core::pixels(drawn.left), core::pixels(drawn.top));
 
-    // The drawn face of "..." is rarely installed. Asked for where it is missing, it costs a
-    // search through every font of the machine before the first paint, and Liberation Sans is
-    // drawn all the same; the list of installed families is at hand without such a search.
-    const QString drawnFace = QStringLiteral("Times New Roman MT Extra Bold");
-    QFont pickerFont = controls->Command1->font();
-    if (QFontDatabase::families().contains(drawnFace))
-        pickerFont.setFamilies({drawnFace, QStringLiteral("Liberation Sans")});
-    else
-        pickerFont.setFamilies({QStringLiteral("Liberation Sans")});
-    pickerFont.setPointSizeF(7.8);
-    controls->Command1->setFont(pickerFont);
-
-    controls->List1->setModel(&entries_);
-    controls->List1->setItemDelegate(new LongTextDelegate(controls->List1));
-    controls->List1->setUniformItemSizes(true); // 100,000 entries must not be measured one by one
+    List1->setModel(&entries_);
+    List1->setItemDelegate(new LongTextDelegate(List1));
+    keepEntriesReadable(List1);
+    List1->setUniformItemSizes(true); // 100,000 entries must not be measured one by one
     // Even of the same size, every row is placed once; a long list is placed in batches between
     // paints, so that the window is drawn at once and its scroll bar grows while it is shown.
-    controls->List1->setLayoutMode(QListView::Batched);
-    controls->List1->setBatchSize(1000);
-    for (QLineEdit* edit : {controls->Text1, controls->Text3}) {
+    List1->setLayoutMode(QListView::Batched);
+    List1->setBatchSize(1000);
+    for (QLineEdit* edit : {Text1, Text3}) {
         edit->setValidator(new SingleLine(edit));
         // A line of the settings file may be longer than a text box takes by default; what was
         // loaded must be saved whole.
@@ -143,20 +120,28 @@ void Form1Window::buildControls()
     }
 
     // Only what the user types is an event for the rules; what they show comes from them.
-    connect(controls->Text1, &QLineEdit::textEdited, this,
+    connect(Text1, &QLineEdit::textEdited, this,
             [this](const QString& text) { rules_->text1Change(toBytes(text)); });
-    connect(controls->Text3, &QLineEdit::textEdited, this,
+    connect(Text3, &QLineEdit::textEdited, this,
             [this](const QString& text) { rules_->text3Change(toBytes(text)); });
-    connect(controls->List1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+    connect(List1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &Form1Window::followListSelection);
-    connect(controls->Command1, &QPushButton::clicked, this, [this] { rules_->pickTarget(); });
-    connect(controls->Command5, &QPushButton::clicked, this, [this] { rules_->addPanorama(); });
-    connect(controls->Command4, &QPushButton::clicked, this, [this] { rules_->removePanorama(); });
-    connect(controls->Command6, &QPushButton::clicked, this, [this] { rules_->updateNow(); });
-    connect(controls->Command2, &QPushButton::clicked, this, [this] { rules_->saveAndExit(); });
-    connect(controls->Command3, &QPushButton::clicked, this, [this] { rules_->cancel(); });
-    connect(controls->Command7, &QPushButton::clicked, this, [this] { rules_->about(); });
-    connect(controls->Command8, &QPushButton::clicked, this, [this] { rules_->help(); });
+    using Handler = void (*)(core::Form1&);
+    const std::pair<std::string_view, Handler> clicks[] = {
+        {"Command1", [](core::Form1& rules) { rules.pickTarget(); }},
+        {"Command5", [](core::Form1& rules) { rules.addPanorama(); }},
+        {"Command4", [](core::Form1& rules) { rules.removePanorama(); }},
+        {"Command6", [](core::Form1& rules) { rules.updateNow(); }},
+        {"Command2", [](core::Form1& rules) { rules.saveAndExit(); }},
+        {"Command3", [](core::Form1& rules) { rules.cancel(); }},
+        {"Command7", [](core::Form1& rules) { rules.about(); }},
+        {"Command8", [](core::Form1& rules) { rules.help(); }},
+    };
+    for (const auto& [name, handler] : clicks) {
+        const Handler call = handler;
+        connect(controls->get<QPushButton>(name), &QPushButton::clicked, this,
+                [this, call] { call(*rules_); });
+    }
     look::clickButtonsOnReturn(this);
 }
 
@@ -164,7 +149,7 @@ void Form1Window::makeVisible()
 {
     buildControls();
     show();
-    controls->Text3->setFocus();
+    controls->widget(controls->form().focus)->setFocus();
 }
 
 void Form1Window::setTimerEnabled(bool enabled)
@@ -183,13 +168,13 @@ void Form1Window::restartTimer()
 void Form1Window::showText1(const core::Bytes& text)
 {
     if (controls)
-        controls->Text1->setText(toText(text));
+        Text1->setText(toText(text));
 }
 
 void Form1Window::showText3(const core::Bytes& text)
 {
     if (controls)
-        controls->Text3->setText(toText(text));
+        Text3->setText(toText(text));
 }
 
 void Form1Window::showEntries(const core::Entries& entries)
@@ -221,7 +206,7 @@ void Form1Window::selectEntry(int index)
     if (!controls)
         return;
     const QScopedValueRollback quiet(showingRules_, true);
-    QItemSelectionModel* selection = controls->List1->selectionModel();
+    QItemSelectionModel* selection = List1->selectionModel();
     if (index < 0)
         selection->clear();
     else
@@ -232,7 +217,7 @@ void Form1Window::followListSelection()
 {
     if (showingRules_)
         return;
-    const QModelIndexList selected = controls->List1->selectionModel()->selectedRows();
+    const QModelIndexList selected = List1->selectionModel()->selectedRows();
     rules_->list1Select(selected.isEmpty() ? -1 : selected.constFirst().row());
 }
 

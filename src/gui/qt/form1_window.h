@@ -10,11 +10,12 @@
 
 #include <memory>
 
-namespace Ui {
-class Form1;
-}
+class QLineEdit;
+class QListView;
 
 namespace skyvane::gui::qt {
+
+class FormLayout;
 
 // The main window on Qt Widgets: it shows what the core's Form1 tells it and passes the user's
 // events on. In the background copy it stays hidden and builds none of its controls; its
@@ -56,7 +57,10 @@ private:
     // The window that questions and dialogs belong to: this one while it is shown.
     QWidget* ownerIfShown();
 
-    std::unique_ptr<::Ui::Form1> controls;
+    std::unique_ptr<FormLayout> controls;
+    QListView* List1 = nullptr;
+    QLineEdit* Text1 = nullptr;
+    QLineEdit* Text3 = nullptr;
     EntriesModel entries_;
     // Set while the list shows what the rules decided, which is no event for them.
     bool showingRules_ = false;

@@ -4,11 +4,9 @@
 
 #include <memory>
 
-namespace Ui {
-class Form2;
-}
-
 namespace skyvane::gui::qt {
+
+class FormLayout;
 
 // The About window.
 class Form2Window : public QDialog {
@@ -22,7 +20,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    std::unique_ptr<::Ui::Form2> controls;
+    std::unique_ptr<FormLayout> controls;
 };
 
 } // namespace skyvane::gui::qt

@@ -4,11 +4,9 @@
 
 #include <memory>
 
-namespace Ui {
-class Form3;
-}
-
 namespace skyvane::gui::qt {
+
+class FormLayout;
 
 // The Help window: three tabs of instructions.
 class Form3Window : public QDialog {
@@ -23,7 +21,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    std::unique_ptr<::Ui::Form3> controls;
+    std::unique_ptr<FormLayout> controls;
     QSize drawn_;
     QRect tabs_;
     QRect thanks_;

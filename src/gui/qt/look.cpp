@@ -88,27 +88,27 @@ void loadFonts(bool withItalic)
     }
 }
 
-void placeBesideParent(QWidget* dialog, QPoint drawnAt)
+void placeBesideParent(QWidget* dialog, const core::forms::Window& drawn)
 {
-    const QPoint drawn(core::pixels(drawnAt.x()), core::pixels(drawnAt.y()));
     QWidget* owner = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
-    if (!owner || !owner->isVisible()) {
-        dialog->move(drawn);
-        return;
-    }
-    const QPoint offset = drawn - QPoint(core::pixels(settingsWindowDrawnAt.x()),
-                                         core::pixels(settingsWindowDrawnAt.y()));
-    QPoint at = owner->frameGeometry().topLeft() + offset;
+    const bool ownerShown = owner && owner->isVisible();
+    const QScreen* screen = ownerShown ? owner->screen() : QGuiApplication::primaryScreen();
+    core::forms::Placement placement;
+    placement.ownerShown = ownerShown;
     // The dialog's frame is not known before it is shown; the owner's is the best guess.
-    const QSize frame = dialog->size() + (owner->frameGeometry().size() - owner->geometry().size());
-    if (const QScreen* screen = owner->screen()) {
-        const QRect room = screen->availableGeometry();
-        at.setX(std::clamp(at.x(), room.left(),
-                           std::max(room.left(), room.right() + 1 - frame.width())));
-        at.setY(std::clamp(at.y(), room.top(),
-                           std::max(room.top(), room.bottom() + 1 - frame.height())));
+    QSize frame = dialog->size();
+    if (ownerShown) {
+        placement.ownerAt = {owner->frameGeometry().left(), owner->frameGeometry().top()};
+        frame += owner->frameGeometry().size() - owner->geometry().size();
     }
-    dialog->move(at);
+    placement.frameWidth = frame.width();
+    placement.frameHeight = frame.height();
+    if (screen) {
+        const QRect room = screen->availableGeometry();
+        placement.workArea = {room.left(), room.top(), room.width(), room.height()};
+    }
+    const core::forms::Point at = core::forms::placeBeside(drawn, core::forms::form1(), placement);
+    dialog->move(at.x, at.y);
 }
 
 void clickButtonsOnReturn(QWidget* window)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QPoint>
+#include "core/forms.h"
 
 class QEvent;
 class QIcon;
@@ -22,14 +22,11 @@ void useProgramIcon();
 // About writes in Italic: the settings window, which is to paint at once, does not wait for it.
 void loadFonts(bool withItalic = false);
 
-// Where the settings window is drawn on the screen, in twips.
-inline constexpr QPoint settingsWindowDrawnAt{1656, 1272};
-
-// Moves a dialog drawn at drawnAt (twips on the screen) to the same offset from its parent, the
-// settings window, as drawn: where the settings window is at its drawn place, the dialog is at
-// its own, and wherever the settings window was moved, the dialog follows, on the settings
-// window's screen and inside it. Without a parent, the drawn place.
-void placeBesideParent(QWidget* dialog, QPoint drawnAt);
+// Moves a dialog to its place beside its parent, the settings window, by the core's rule: where
+// the settings window is at its drawn place, the dialog is at its own, and wherever the settings
+// window was moved, the dialog follows, on the settings window's screen and inside it. Without a
+// shown parent, the drawn place.
+void placeBesideParent(QWidget* dialog, const core::forms::Window& drawn);
 
 // Return and the keypad's Enter click a focused button of window, as Space does.
 void clickButtonsOnReturn(QWidget* window);

@@ -10,6 +10,7 @@
 #include "core/command_line.h"
 #include "core/form1.h"
 #include "gui/qt/desktop/gnome_logout_inhibitor.h"
+#include "gui/qt/desktop/stop_signal.h"
 #include "gui/qt/desktop/xsmp_client.h"
 #include "gui/qt/dialogs.h"
 #include "gui/qt/form1_window.h"
@@ -160,5 +161,7 @@ int main(int argc, char* argv[])
     gui::qt::XsmpClient xsmp(sessionManager, rules, dialogs);
     if (rules.visible() && !xsmp.connected())
         new gui::qt::GnomeLogoutInhibitor(&window);
+    if (rules.visible()) // skyvane-stop asks a settings window to close; the hidden copy ends
+        new gui::qt::desktop::StopSignal(&window);
     return QApplication::exec();
 }

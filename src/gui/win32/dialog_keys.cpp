@@ -14,6 +14,13 @@ bool isPushButton(HWND control)
     return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
 }
 
+// Whether the control takes typed characters itself (a text box, the list's search by letter).
+bool takesCharacters(HWND control)
+{
+    const LRESULT code = SendMessageW(control, WM_GETDLGCODE, 0, 0);
+    return (code & (DLGC_WANTCHARS | DLGC_WANTMESSAGE)) != 0;
+}
+
 } // namespace
 
 void registerDialogClass(const wchar_t* name, WNDPROC procedure, HICON icon)
@@ -46,6 +53,17 @@ bool dialogKey(MSG& msg)
     }
     if (msg.message == WM_KEYUP && msg.wParam == VK_RETURN && isPushButton(msg.hwnd))
         return true;
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_TAB && GetKeyState(VK_CONTROL) < 0 &&
+        SendMessageW(root, turnPage, GetKeyState(VK_SHIFT) < 0 ? 1 : 0, 0))
+        return true;
+    // The dialog manager takes a plain letter typed on a control that wants none (a button) for
+    // an access key, and clicks that button: a "c" meant for a text box would end the settings
+    // window without its question. The windows promise Alt with the letter alone, which comes
+    // as WM_SYSCHAR; a plain one goes to the control, which ignores it.
+    if (msg.message == WM_CHAR && !takesCharacters(msg.hwnd)) {
+        DispatchMessageW(&msg);
+        return true;
+    }
     return IsDialogMessageW(root, &msg) != FALSE;
 }
 

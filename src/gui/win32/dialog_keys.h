@@ -7,6 +7,10 @@
 // focused button clicks it, as Space does.
 namespace skyvane::gui::win32 {
 
+// Asked of a window of the program for Ctrl+Tab (wParam 0) and Ctrl+Shift+Tab (1): TRUE when
+// it turned a page, as a window with tabs does.
+inline constexpr UINT turnPage = WM_APP + 100;
+
 // Registers a window class whose windows get the dialog manager's behaviour (DefDlgProc).
 void registerDialogClass(const wchar_t* name, WNDPROC procedure, HICON icon);
 

@@ -1,8 +1,12 @@
 #include "gui/win32/form1_window.h"
 
 #include "gui/win32/dialog_keys.h"
-#include "gui/win32/forms.h"
+#include "gui/win32/form2_window.h"
+#include "gui/win32/form3_window.h"
+#include "gui/win32/form_layout.h"
 #include "gui/win32/libraries.h"
+#include "gui/win32/message_box.h"
+#include "gui/win32/window_procedure.h"
 #include "os/win32/text.h"
 
 #include <vector>
@@ -18,15 +22,10 @@ namespace {
 using os::win32::narrow;
 using os::win32::widen;
 
-std::wstring caption(std::string_view text)
-{
-    return widen(core::Bytes(text));
-}
-
 constexpr wchar_t className[] = L"SkyvaneForm1";
-constexpr DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+// Without WS_CLIPCHILDREN: the window paints the background beneath its labels.
+constexpr DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr DWORD exStyle = WS_EX_CONTROLPARENT;
-constexpr int drawnLeft = 1656, drawnTop = 1272, drawnWidth = 5736, drawnHeight = 3696;
 constexpr UINT_PTR timer1 = 1;
 // Ends a copy whose session is over, a moment after it answered: sessionEndAfterAnswer after
 // WM_ENDSESSION, or sessionEndWait after the user's answer ended it when WM_ENDSESSION never
@@ -38,7 +37,8 @@ constexpr UINT sessionEndAfterAnswer = 2000;
 // Posted when a typed change was refused, so the message comes after the edit box is done.
 constexpr UINT refusedTyping = WM_APP + 1;
 
-// Control ids; none is IDOK or IDCANCEL, which the dialog manager sends for Return and Escape.
+// Control ids, by the names of the controls; none is IDOK or IDCANCEL, which the dialog manager
+// sends for Return and Escape.
 enum Id {
     Command1 = 101,
     Command2,
@@ -56,6 +56,26 @@ enum Id {
     Label4,
 };
 
+int idOf(std::string_view name)
+{
+    static constexpr std::pair<std::string_view, int> ids[] = {
+        {"Command1", Command1}, {"Command2", Command2}, {"Command3", Command3},
+        {"Command4", Command4}, {"Command5", Command5}, {"Command6", Command6},
+        {"Command7", Command7}, {"Command8", Command8}, {"Text1", Text1},
+        {"Text3", Text3},       {"List1", List1},       {"Label2", Label2},
+        {"Label3", Label3},     {"Label4", Label4},
+    };
+    for (const auto& [control, id] : ids)
+        if (control == name)
+            return id;
+    return -1;
+}
+
+const core::forms::Window& form()
+{
+    return core::forms::form1();
+}
+
 std::wstring windowText(HWND control)
 {
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
@@ -68,31 +88,25 @@ std::wstring windowText(HWND control)
 
 Form1Window::Form1Window(HICON icon, UINT tickMilliseconds) : tick_(tickMilliseconds)
 {
-    registerDialogClass(className, procedure, icon);
+    registerDialogClass(className, windowProcedure<Form1Window>, icon);
     const UINT dpi = dpiOf(nullptr);
-    const SIZE size = outerSize(drawnWidth, drawnHeight, style, exStyle, dpi);
-    window_ = CreateWindowExW(exStyle, className, caption(core::texts::captions::Form1).c_str(),
-                              style, pixels(drawnLeft, dpi), pixels(drawnTop, dpi), size.cx,
-                              size.cy, nullptr, nullptr, GetModuleHandleW(nullptr), this);
-    SetTimer(window_, timer1, tick_, nullptr);
+    const core::forms::Rect& drawn = form().at;
+    const SIZE size = outerSize(drawn.width, drawn.height, style, exStyle, dpi);
+    window_ = CreateWindowExW(exStyle, className, widen(form().caption).c_str(), style,
+                              pixels(drawn.left, dpi), pixels(drawn.top, dpi), size.cx, size.cy,
+                              nullptr, nullptr, GetModuleHandleW(nullptr), this);
 }
 
-LRESULT CALLBACK Form1Window::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+void Form1Window::adopt(HWND window)
 {
-    if (message == WM_NCCREATE) {
-        auto* self =
-            static_cast<Form1Window*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        self->window_ = window;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    auto* self = reinterpret_cast<Form1Window*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (!self || !self->form_)
-        return DefDlgProcW(window, message, wParam, lParam);
-    return self->handle(message, wParam, lParam);
+    window_ = window;
 }
 
-LRESULT Form1Window::handle(UINT message, WPARAM wParam, LPARAM lParam)
+std::optional<LRESULT> Form1Window::handle(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // Until the rules are attached, the window is the dialog manager's.
+    if (!form_)
+        return std::nullopt;
     switch (message) {
     case WM_TIMER:
         if (wParam == timer1)
@@ -128,15 +142,16 @@ LRESULT Form1Window::handle(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_DPICHANGED: {
         const UINT dpi = HIWORD(wParam);
-        layout_.apply(dpi);
+        if (controls_)
+            controls_->apply(dpi);
         const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
-        const SIZE size = outerSize(drawnWidth, drawnHeight, style, exStyle, dpi);
+        const SIZE size = outerSize(form().at.width, form().at.height, style, exStyle, dpi);
         SetWindowPos(window_, nullptr, suggested->left, suggested->top, size.cx, size.cy,
                      SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
     }
     default:
-        return DefDlgProcW(window_, message, wParam, lParam);
+        return std::nullopt;
     }
 }
 
@@ -229,41 +244,10 @@ void Form1Window::setText(HWND box, const std::wstring& text)
 
 void Form1Window::createControls()
 {
-    auto button = [&](int id, std::string_view text, Twips at, const DrawnFont& font = arial) {
-        return layout_.add(
-            makeControl(window_, L"Button", caption(text), BS_PUSHBUTTON | WS_TABSTOP, 0, id), at,
-            font);
-    };
-    auto label = [&](int id, std::string_view text, Twips at) {
-        return layout_.add(
-            makeControl(window_, L"Static", caption(text), SS_LEFT | SS_NOPREFIX, 0, id), at);
-    };
-    // Made in the order the Tab key visits them.
-    text3_ = layout_.add(makeControl(window_, L"Edit", L"", ES_CENTER | ES_AUTOHSCROLL | WS_TABSTOP,
-                                     WS_EX_CLIENTEDGE, Text3),
-                         {1680, 3324, 732, 300});
-    list1_ = layout_.add(makeControl(window_, L"ListBox", L"",
-                                     LBS_NOTIFY | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT |
-                                         WS_VSCROLL | WS_HSCROLL | WS_TABSTOP,
-                                     WS_EX_CLIENTEDGE, List1),
-                         {108, 276, 5484, 1776});
-    button(Command4, core::texts::captions::Command4, {4584, 2580, 972, 396});
-    button(Command7, core::texts::captions::Command7, {1320, 2112, 1128, 360});
-    button(Command8, core::texts::captions::Command8, {2568, 2112, 1128, 360});
-    button(Command6, core::texts::captions::Command6, {96, 2112, 1116, 360});
-    button(Command5, core::texts::captions::Command5, {4572, 2112, 984, 360});
-    button(Command2, core::texts::captions::Command2, {3168, 3240, 1164, 372});
-    button(Command3, core::texts::captions::Command3, {4560, 3240, 1008, 372});
-    text1_ = layout_.add(
-        makeControl(window_, L"Edit", L"", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE, Text1),
-        {120, 2856, 3840, 288});
-    button(Command1, core::texts::captions::Command1, {4044, 2856, 312, 288},
-           {L"Times New Roman MT Extra Bold", 7.8, true, false});
-    label(Label2, core::texts::captions::Label2, {120, 48, 3816, 192});
-    label(Label4, core::texts::captions::Label4, {120, 2592, 3840, 216});
-    label(Label3, core::texts::captions::Label3, {156, 3360, 1572, 252});
-    SendMessageW(text1_, EM_SETLIMITTEXT, 0, 0);
-    SendMessageW(text3_, EM_SETLIMITTEXT, 0, 0);
+    controls_ = std::make_unique<FormLayout>(form(), window_, idOf);
+    text1_ = controls_->control("Text1");
+    text3_ = controls_->control("Text3");
+    list1_ = controls_->control("List1");
 }
 
 void Form1Window::makeVisible()
@@ -274,16 +258,19 @@ void Form1Window::makeVisible()
     initCommonControls();
     createControls();
     const UINT dpi = dpiOf(window_);
-    layout_.apply(dpi);
-    const SIZE size = outerSize(drawnWidth, drawnHeight, style, exStyle, dpi);
-    SetWindowPos(window_, nullptr, pixels(drawnLeft, dpi), pixels(drawnTop, dpi), size.cx, size.cy,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+    controls_->apply(dpi);
+    const core::forms::Rect& drawn = form().at;
+    const SIZE size = outerSize(drawn.width, drawn.height, style, exStyle, dpi);
+    SetWindowPos(window_, nullptr, pixels(drawn.left, dpi), pixels(drawn.top, dpi), size.cx,
+                 size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
     setText(text1_, lastText1_);
     setText(text3_, lastText3_);
     ShowWindow(window_, SW_SHOWNORMAL);
     SetForegroundWindow(window_);
-    SetFocus(text3_);
-    SendMessageW(text3_, EM_SETSEL, 0, -1);
+    HWND focus = controls_->control(form().focus);
+    SetFocus(focus);
+    if (focus == text3_)
+        SendMessageW(text3_, EM_SETSEL, 0, -1);
 }
 
 void Form1Window::setTimerEnabled(bool enabled)
@@ -350,8 +337,9 @@ core::Answer Form1Window::messageBox(const core::Bytes& prompt, core::MessageSty
         style == core::MessageStyle::YesNoCancelQuestion ? MB_YESNOCANCEL | MB_ICONQUESTION : MB_OK;
     // A message of the hidden copy has no window to belong to, and must not take the keyboard
     // from whatever the user is typing into.
-    const int answer = MessageBoxW(visible_ ? window_ : nullptr, widen(prompt).c_str(),
-                                   widen(title).c_str(), type | (visible_ ? 0 : MB_TASKMODAL));
+    const int answer =
+        visible_ ? MessageBoxW(window_, widen(prompt).c_str(), widen(title).c_str(), type)
+                 : standAloneMessageBox(widen(prompt).c_str(), widen(title).c_str(), type);
     switch (answer) {
     case IDOK:
         return core::Answer::Ok;
@@ -396,12 +384,12 @@ core::Choice Form1Window::showOpen(core::FileDialog& dialog)
 
 void Form1Window::showHelp()
 {
-    win32::showHelp(window_);
+    Form3Window(window_).runModal();
 }
 
 void Form1Window::showAbout()
 {
-    win32::showAbout(window_);
+    Form2Window(window_).runModal();
 }
 
 void Form1Window::endNow()

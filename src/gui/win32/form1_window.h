@@ -2,8 +2,10 @@
 
 #include "core/form1.h"
 #include "core/window.h"
-#include "gui/win32/layout.h"
+#include "gui/win32/form_layout.h"
 
+#include <memory>
+#include <optional>
 #include <string>
 
 #include <windows.h>
@@ -35,9 +37,18 @@ public:
     void showAbout() override;
     void endNow() override;
 
+    // The window procedure's.
+    void adopt(HWND window);
+    std::optional<LRESULT> handle(UINT message, WPARAM wParam, LPARAM lParam);
+
+    HWND window() const { return window_; }
+    // The control of that name, once the window is visible.
+    HWND control(std::string_view name) const
+    {
+        return controls_ ? controls_->control(name) : nullptr;
+    }
+
 private:
-    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
     void command(int id, int code, HWND control);
     void createControls();
     void edited(HWND box);
@@ -48,7 +59,7 @@ private:
     HWND text1_ = nullptr;
     HWND text3_ = nullptr;
     HWND list1_ = nullptr;
-    Layout layout_;
+    std::unique_ptr<FormLayout> controls_;
     core::Form1* form_ = nullptr;
     UINT tick_;
     bool visible_ = false;

@@ -1,8 +1,13 @@
 #include "core/form1.h"
 #include "gui/win32/dialog_keys.h"
 #include "gui/win32/form1_window.h"
-#include "gui/win32/forms.h"
+#include "gui/win32/form2_window.h"
+#include "gui/win32/form3_window.h"
 #include "os/win32/win32_system.h"
+
+#include <cwchar>
+#include <string>
+#include <vector>
 
 #include <windows.h>
 
@@ -10,13 +15,66 @@
 #define SKYVANE_TICK_MS 60000 // Timer1: one tick a minute
 #endif
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
+namespace {
+
+// The Start menu's shortcut runs the program with this argument: the user asks for the settings
+// window, whether or not a background copy runs. Without it (the Startup folder, a double click
+// on skyvane.exe) the roles are as they always were.
+constexpr wchar_t settingsArgument[] = L"/settings";
+
+bool hasArgument(const wchar_t* line, const wchar_t* word)
+{
+    const std::size_t length = std::wcslen(word);
+    for (const wchar_t* at = line; at && *at;) {
+        while (*at == L' ' || *at == L'\t')
+            ++at;
+        const wchar_t* end = at;
+        while (*end && *end != L' ' && *end != L'\t')
+            ++end;
+        if (static_cast<std::size_t>(end - at) == length &&
+            CompareStringOrdinal(at, static_cast<int>(length), word, static_cast<int>(length),
+                                 TRUE) == CSTR_EQUAL)
+            return true;
+        at = end;
+    }
+    return false;
+}
+
+// Starts this program again, without arguments. This copy holds the folder's mark already, so
+// the new one finds a copy running and opens the settings window; it may take the foreground,
+// which the user's click on the Start menu gave this copy.
+void startSettingsCopy()
+{
+    std::vector<wchar_t> path(32768, L'\0');
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0 || length >= path.size())
+        return;
+    std::wstring command = L"\"" + std::wstring(path.data(), length) + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(path.data(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
+        return;
+    AllowSetForegroundWindow(process.dwProcessId);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+}
+
+} // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR arguments, int)
 {
     HICON icon = LoadIconW(instance, L"SKYVANE");
 
     using namespace skyvane;
-    gui::win32::registerForms(icon);
+    gui::win32::Form2Window::registerClass();
+    gui::win32::Form3Window::registerClass(icon);
     os::win32::Win32System system;
+    // Asked for the settings with no copy of this folder running: this copy becomes the
+    // background one, as the first copy always does, and a second copy shows the settings.
+    if (hasArgument(arguments, settingsArgument) && !system.previousInstance())
+        startSettingsCopy();
     gui::win32::Form1Window window(icon, SKYVANE_TICK_MS);
     core::Form1 form(window, system);
     window.attach(form);

@@ -38,4 +38,14 @@ private:
 // errno set when it was not had.
 bool lockWithin(int fd, int operation, int waitMs);
 
+// The lock a copy of ours holds on a file it reads or rewrites in place is a flock, which any
+// program may take too; beside it the copy marks the file as Skyvane's with a lock of one byte
+// far past any end (an open file description's lock, so that it goes with the flock), so that
+// a wait for the flock can tell a copy of ours from another program. markAsOurs takes the mark
+// (shared for a reader, exclusive for a writer; fd open for that); it is best effort, since a
+// program that locks a whole file with fcntl holds that byte too. markedAsOurs tells whether
+// another open of the file holds the mark.
+void markAsOurs(int fd, bool writer);
+bool markedAsOurs(int fd);
+
 } // namespace skyvane::os::posix

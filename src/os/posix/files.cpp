@@ -1,12 +1,15 @@
 #include "os/posix/files.h"
 
 #include "os/posix/errors.h"
+#include "os/posix/journal.h"
 #include "os/posix/locate.h"
 #include "os/posix/replace.h"
 #include "os/posix/source.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <new>
 
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -22,23 +25,49 @@ core::FileResult<core::Bytes> readAll(const core::Bytes& path)
     core::FileResult<Source> opened = openSource(path);
     if (!opened)
         return core::fail(opened.error());
-    const Source& source = opened.value();
+    Source& source = opened.value();
+    finishInterruptedRewrite(path, source.fd.get());
+    struct stat st {};
+    if (::fstat(source.fd.get(), &st) != 0)
+        return core::fail(systemError(path, errno));
+    source.size = st.st_size;
     // A writer of ours holds the lock for the length of one write; waiting longer is not worth
     // it, and reading without it is what an editor's save would give anyway.
-    lockWithin(source.fd.get(), LOCK_SH, 1000);
+    if (lockWithin(source.fd.get(), LOCK_SH, 1000))
+        markAsOurs(source.fd.get(), false);
+    // The size is what the file says of itself (a sparse file of a terabyte says so truly): no
+    // room is taken for more than a read may hold, nor for more than the file turns out to
+    // have.
+    const auto tooLarge = [&](std::int64_t size) {
+        core::FileError error = problemAt(Problem::TooLarge, path);
+        error.size = size;
+        return core::fail(error);
+    };
+    if (source.size > core::largestRead)
+        return tooLarge(source.size);
     core::Bytes bytes;
-    bytes.reserve(static_cast<std::size_t>(source.size));
-    char chunk[65536];
-    for (;;) {
-        const ssize_t got = ::read(source.fd.get(), chunk, sizeof chunk);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return core::fail(systemError(path, errno));
+    try {
+        bytes.reserve(static_cast<std::size_t>(source.size));
+        char chunk[65536];
+        for (;;) {
+            const ssize_t got = ::read(source.fd.get(), chunk, sizeof chunk);
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                return core::fail(systemError(path, errno));
+            }
+            if (got == 0)
+                return bytes;
+            // It grew while it was read.
+            if (static_cast<std::int64_t>(bytes.size()) + got > core::largestRead)
+                return tooLarge(static_cast<std::int64_t>(bytes.size()) + got);
+            bytes.append(chunk, static_cast<std::size_t>(got));
         }
-        if (got == 0)
-            return bytes;
-        bytes.append(chunk, static_cast<std::size_t>(got));
+    } catch (const std::bad_alloc&) {
+        // Less memory than the file needs, where the system says so at once (an address-space
+        // limit, a 32-bit process): the same answer, as a value.
+        return tooLarge(
+            std::max<std::int64_t>(source.size, static_cast<std::int64_t>(bytes.size())));
     }
 }
 

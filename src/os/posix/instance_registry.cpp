@@ -1,6 +1,7 @@
 #include "os/posix/instance_registry.h"
 
 #include "core/sha256.h"
+#include "os/posix/user_folder.h"
 
 #include <cerrno>
 #include <climits>
@@ -18,16 +19,6 @@ namespace {
 
 // Copies started together hold the start-up lock for a millisecond each.
 constexpr int startupWaitMs = 10000;
-
-// A folder that only this user can write: ours, and no one else may write it.
-bool privateTo(const core::Bytes& folder, bool strict)
-{
-    struct stat st {};
-    if (folder.empty() || ::lstat(folder.c_str(), &st) != 0)
-        return false;
-    const mode_t othersMayWrite = strict ? (S_IRWXG | S_IRWXO) : (S_IWGRP | S_IWOTH);
-    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & othersMayWrite) == 0;
-}
 
 // The folder as the kernel resolves it, so that every way of naming it gives one scope; a
 // folder that cannot be resolved is taken as given, made absolute.
@@ -72,12 +63,6 @@ Locks openLocks(const core::Bytes& folder, const core::Bytes& prefix)
     locks.startup = openLock(folder + '/' + prefix + "startup.lock");
     locks.copies = openLock(folder + '/' + prefix + "copies.lock");
     return locks;
-}
-
-core::Bytes environment(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value ? core::Bytes(value) : core::Bytes();
 }
 
 } // namespace
@@ -125,11 +110,9 @@ bool InstanceRegistry::checkAndRegister()
             locks = openLocks(scope, {});
         return locks;
     };
-    // The user's private runtime folder; the one systemd makes for each user only where the
-    // environment names none that is ours and private.
-    Locks locks = registryIn(runtimeRoot_.empty() ? environment("XDG_RUNTIME_DIR") : runtimeRoot_);
-    if (!locks.copies.valid() && runtimeRoot_.empty())
-        locks = registryIn("/run/user/" + std::to_string(::geteuid()));
+    // One place per user, whatever the environment: copies that looked in different places
+    // would each be the background copy.
+    Locks locks = registryIn(runtimeRoot_.empty() ? userRuntimeFolder() : runtimeRoot_);
     // Without a private runtime folder the copies still have to agree on one background copy:
     // the program folder is theirs alone, as long as no one else may write it.
     if (!locks.copies.valid() && privateTo(programFolder_, false))

@@ -6,22 +6,24 @@
 namespace skyvane::os::posix {
 
 // Tells whether another copy of the program runs in the same scope: the same user and the same
-// program folder. It rests on kernel locks, which die with their process whatever PID comes
-// next, and on nothing that other users can write.
+// folder, the one that holds the settings file (the program folder, or the user's own settings
+// folder where an install keeps settings per user). It rests on kernel locks, which die with
+// their process whatever PID comes next, and on nothing that other users can write.
 //
 // The registry of a scope is a folder holding two files:
 //   startup.lock  held exclusively (flock) by one starting copy at a time;
 //   copies.lock   held shared (flock) by every live copy for as long as it lives.
 // The folder is <runtime>/skyvane-<the first 32 hex digits of the SHA-256 of the canonical
-// program folder's bytes>, where runtime is the user's private runtime folder: XDG_RUNTIME_DIR,
-// else /run/user/<uid> where that is ours and private. Where no private runtime folder can be
-// had, the registry is the program folder itself, with the files named .skyvane-startup.lock
-// and .skyvane-copies.lock. `lslocks` shows each live copy's PID beside the path of
+// folder's bytes>, where runtime is the user's runtime folder (user_folder.h), the same for
+// every copy of the user whatever its environment. Where none can be had, the registry is the
+// folder itself, with the files named .skyvane-startup.lock and .skyvane-copies.lock, as long as
+// no one else may write there. `lslocks` shows each live copy's PID beside the path of
 // copies.lock, which is how the stop scripts find the copies of one install.
 class InstanceRegistry {
 public:
-    // runtimeRoot: a folder only this user can write (empty: the standard runtime location).
-    explicit InstanceRegistry(core::Bytes programFolder, core::Bytes runtimeRoot = {});
+    // folder: the scope's folder; runtimeRoot: a folder only this user can write (empty: the
+    // user's runtime folder).
+    explicit InstanceRegistry(core::Bytes folder, core::Bytes runtimeRoot = {});
 
     // Checks for other live copies, then registers this one; both under the start-up lock, so
     // that of several copies started together exactly one sees no other. Asking again returns

@@ -7,8 +7,10 @@
 #include <climits>
 #include <deque>
 #include <fcntl.h>
+#include <linux/magic.h>
 
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace skyvane::os::posix {
@@ -63,6 +65,12 @@ bool mayFollow(const struct stat& folder, const struct stat& link)
     return !shared || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
 }
 
+bool onProc(int folder)
+{
+    struct statfs fs {};
+    return ::fstatfs(folder, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+}
+
 Fd openFolder(int at, const char* name)
 {
     return Fd(::openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -76,6 +84,13 @@ core::FileResult<Place> locate(const core::Bytes& path)
         return core::fail(problemAt(Problem::NulInPath, path));
     if (path.empty())
         return core::fail(systemError(path, ENOENT));
+    // A name longer than any file system takes (a runaway line of the settings file, megabytes
+    // long) is refused before its parts are copied about.
+    for (std::size_t start = 0, slash = 0; start < path.size(); start = slash + 1) {
+        slash = std::min(path.find('/', start), path.size());
+        if (slash - start > NAME_MAX)
+            return core::fail(systemError(path, ENAMETOOLONG));
+    }
     Place place;
     place.given = path;
     bool trailing = false;
@@ -112,13 +127,27 @@ core::FileResult<Place> locate(const core::Bytes& path)
             }
             if (++links > maxLinkDepth)
                 return core::fail(systemError(path, ELOOP));
-            core::Bytes target(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : PATH_MAX,
-                               '\0');
+            // Not the size the link reports of itself: /proc says 64 for a path of any length,
+            // and a file system can say anything. No link holds more than PATH_MAX.
+            core::Bytes target(PATH_MAX, '\0');
             const ssize_t length =
                 ::readlinkat(place.folder.get(), part.c_str(), target.data(), target.size());
             if (length <= 0)
                 return core::fail(systemError(shown, length < 0 ? errno : ENOENT));
+            if (static_cast<std::size_t>(length) == target.size())
+                return core::fail(systemError(shown, ENAMETOOLONG));
             target.resize(static_cast<std::size_t>(length));
+            // A link of /proc to an open pipe, socket or other file without a path
+            // ("pipe:[1234]", /dev/fd/63 of a shell's <(...)): its words are no path, and only
+            // the kernel can follow it.
+            if (target[0] != '/' && onProc(place.folder.get())) {
+                struct stat opened {};
+                if (::fstatat(place.folder.get(), part.c_str(), &opened, 0) != 0)
+                    return core::fail(systemError(shown, errno));
+                if (!S_ISREG(opened.st_mode) && !S_ISDIR(opened.st_mode))
+                    return core::fail(
+                        problemAt(Problem::NotRegular, place.given, kindOf(opened.st_mode)));
+            }
             bool targetTrailing = false;
             std::deque<core::Bytes> more = partsOf(target, targetTrailing);
             if (last)

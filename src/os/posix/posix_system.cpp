@@ -2,8 +2,10 @@
 
 #include "os/posix/files.h"
 #include "os/posix/reading.h"
+#include "os/posix/settings_folder.h"
 
 #include <climits>
+#include <cstdlib>
 #include <malloc.h>
 
 #include <unistd.h>
@@ -28,10 +30,21 @@ core::Bytes PosixSystem::programFolder()
     return posix::programFolder();
 }
 
+core::Bytes PosixSystem::settingsFolder()
+{
+    // Looked for once: an install that changes under a running copy changes nothing for it.
+    if (!settingsFolder_)
+        settingsFolder_ =
+            settingsFolderFor(programFolder(), std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+    return *settingsFolder_;
+}
+
 bool PosixSystem::previousInstance()
 {
+    // The copies that share a settings file are the ones that must agree on one background
+    // copy.
     if (!registry_)
-        registry_.emplace(programFolder());
+        registry_.emplace(settingsFolder());
     return registry_->previousInstance();
 }
 
@@ -43,7 +56,7 @@ int PosixSystem::keepRegistrationAcrossExec()
 void PosixSystem::takeOverRegistration(int fd)
 {
     if (!registry_)
-        registry_.emplace(programFolder());
+        registry_.emplace(settingsFolder());
     registry_->takeOver(fd);
 }
 

@@ -11,6 +11,7 @@ namespace skyvane::os::posix {
 class PosixSystem final : public core::System {
 public:
     core::Bytes programFolder() override;
+    core::Bytes settingsFolder() override;
     char separator() const override { return '/'; }
     bool previousInstance() override;
     [[nodiscard]] core::FileStatus createIfMissing(const core::Bytes& path) override;
@@ -29,6 +30,7 @@ public:
     void takeOverRegistration(int fd);
 
 private:
+    std::optional<core::Bytes> settingsFolder_;
     std::optional<InstanceRegistry> registry_;
 };
 

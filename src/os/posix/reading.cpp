@@ -1,16 +1,27 @@
 #include "os/posix/reading.h"
 
 #include "os/posix/errors.h"
+#include "os/posix/journal.h"
 #include "os/posix/source.h"
 
 #include <cerrno>
+#include <cstdint>
 
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace skyvane::os::posix {
 
 namespace {
+
+core::FileResult<std::unique_ptr<core::FileReading>> tooLarge(const core::Bytes& path,
+                                                              std::int64_t size)
+{
+    core::FileError error = problemAt(core::Problem::TooLarge, path);
+    error.size = size;
+    return core::fail(error);
+}
 
 class Reading final : public core::FileReading {
 public:
@@ -20,10 +31,18 @@ public:
     {
         for (;;) {
             const ssize_t got = ::read(fd_.get(), into, room);
-            if (got >= 0)
-                return static_cast<std::size_t>(got);
-            if (errno != EINTR)
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
                 return core::fail(systemError(path_, errno));
+            // It grew while it was read: no more of it than readAll would take.
+            readSoFar_ += got;
+            if (readSoFar_ > core::largestRead) {
+                core::FileError error = problemAt(core::Problem::TooLarge, path_);
+                error.size = readSoFar_;
+                return core::fail(error);
+            }
+            return static_cast<std::size_t>(got);
         }
     }
 
@@ -31,24 +50,36 @@ public:
     {
         if (::lseek(fd_.get(), 0, SEEK_SET) != 0)
             return core::fail(systemError(path_, errno));
+        readSoFar_ = 0;
         return {};
     }
 
 private:
     core::Bytes path_;
     Fd fd_;
+    std::int64_t readSoFar_ = 0;
 };
 
 } // namespace
 
 core::FileResult<std::unique_ptr<core::FileReading>> openForReading(const core::Bytes& path)
 {
+    // As readAll does: a rewrite in place that a killed copy left half done is finished first,
+    // and the file is read under the shared lock, marked as a copy of ours.
     core::FileResult<Source> opened = openSource(path);
     if (!opened)
         return core::fail(opened.error());
     Source& source = opened.value();
-    // As readAll: a writer of ours holds the lock for the length of one write.
-    lockWithin(source.fd.get(), LOCK_SH, 1000);
+    finishInterruptedRewrite(path, source.fd.get());
+    struct stat st {};
+    if (::fstat(source.fd.get(), &st) != 0)
+        return core::fail(systemError(path, errno));
+    if (lockWithin(source.fd.get(), LOCK_SH, 1000))
+        markAsOurs(source.fd.get(), false);
+    // The walk holds no more than a piece of the file, but a settings file larger than the
+    // settings window would read is refused alike, and at once, not walked through.
+    if (st.st_size > core::largestRead)
+        return tooLarge(path, st.st_size);
     return std::unique_ptr<core::FileReading>(
         std::make_unique<Reading>(path, std::move(source.fd)));
 }

@@ -1,6 +1,7 @@
 #include "os/posix/replace.h"
 
 #include "os/posix/errors.h"
+#include "os/posix/journal.h"
 #include "os/posix/locate.h"
 
 #include <algorithm>
@@ -33,8 +34,10 @@ using core::FileError;
 using core::FileStatus;
 using core::Problem;
 
-// Another copy of ours rewriting the same file in place holds its lock for one copy.
+// Another copy of ours rewriting the same file in place holds its lock for one copy. A lock
+// without our mark may be of a copy that took the lock a moment ago and marks it next.
 constexpr int busyWaitMs = 5000;
+constexpr int foreignWaitMs = 250;
 // New files are named so before they are renamed over the target: short, so that a target name
 // as long as the file system takes still leaves room for it. What a killed copy left under
 // such a name is removed at the next replacement in that folder. Older versions named their
@@ -132,6 +135,27 @@ int copyBytes(int in, int out, std::int64_t size)
     return done == size ? 0 : sourceChanged;
 }
 
+// Copies what reading gives until its end, as cp does for a file that says it has no size:
+// the files of /proc and /sys say 0 and have content. Sets done to the bytes copied.
+int copyToEnd(int in, int out, std::int64_t& done)
+{
+    char chunk[65536];
+    done = 0;
+    for (;;) {
+        const ssize_t got = ::pread(in, chunk, sizeof chunk, done);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (got == 0)
+            return 0;
+        if (const int failed = writeAll(out, chunk, got))
+            return failed;
+        done += got;
+    }
+}
+
 // A source is the file it was at the open only while its size and time of change stay.
 bool unchanged(const Content& content)
 {
@@ -153,18 +177,21 @@ bool reservationPays(int fd)
     return fs.f_type == EXT4_SUPER_MAGIC || fs.f_type == XFS_SUPER_MAGIC;
 }
 
-// Writes content at out's offset (the start of a new or reopened file). reserve: reserve the
-// room of a copy the kernel could not clone, where reservationPays. Returns 0, the errno value
-// or sourceChanged.
-int putContent(int out, const Content& content, bool reserve)
+// Writes content at out's offset (the start of a new or reopened file) and sets length to the
+// bytes written. reserve: reserve the room of a copy the kernel could not clone, where
+// reservationPays. Returns 0, the errno value or sourceChanged.
+int putContent(int out, const Content& content, bool reserve, std::int64_t& length)
 {
     int code = 0;
+    length = content.size;
     if (content.bytes) {
         code = writeAll(out, content.bytes->data(), content.size);
-    } else if (content.size > 0 && ::ioctl(out, FICLONE, content.fd) == 0) {
+    } else if (content.size == 0) {
+        code = copyToEnd(content.fd, out, length);
+    } else if (::ioctl(out, FICLONE, content.fd) == 0) {
         code = 0; // the blocks are shared: a clone on btrfs or XFS
     } else {
-        if (reserve && content.size > 0 && reservationPays(out) &&
+        if (reserve && reservationPays(out) &&
             ::fallocate(out, FALLOC_FL_KEEP_SIZE, 0, content.size) != 0 && noRoom(errno))
             return errno;
         code = copyBytes(content.fd, out, content.size);
@@ -191,10 +218,21 @@ bool beyondSizeLimit(std::int64_t size)
 
 // A rename keeps the file what it was only where its one name is ours in a folder that takes
 // new files from us.
+// A folder whose attributes let nothing in it be renamed or removed (chattr +a, +i): a new file
+// beside the target could never take its place, nor go away again.
+bool keepsEveryName(const Place& place)
+{
+    const Fd folder(::openat(place.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    int flags = 0;
+    return folder.valid() && ::ioctl(folder.get(), FS_IOC_GETFLAGS, &flags) == 0 &&
+           (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
+}
+
 bool renameKeepsIdentity(const Place& place, const struct stat& st)
 {
     return st.st_nlink == 1 && st.st_uid == ::geteuid() &&
-           ::faccessat(place.folder.get(), ".", W_OK | X_OK, AT_EACCESS) == 0;
+           ::faccessat(place.folder.get(), ".", W_OK | X_OK, AT_EACCESS) == 0 &&
+           !keepsEveryName(place);
 }
 
 // Part files of a killed copy: nobody holds their lock any more. A live copy holds the lock of
@@ -409,7 +447,8 @@ Outcome viaRename(const Place& place, const Content& content, const Old* old,
             return Outcome::InPlace;
         }
     }
-    if (const int code = putContent(file.fd.get(), content, true)) {
+    std::int64_t length = 0;
+    if (const int code = putContent(file.fd.get(), content, true, length)) {
         discard();
         error = errorOf(target, code);
         return old && noRoom(code) ? Outcome::InPlace : Outcome::Failed;
@@ -431,9 +470,12 @@ Outcome viaRename(const Place& place, const Content& content, const Old* old,
     }
     if (::renameat(place.folder.get(), file.name.c_str(), place.folder.get(), place.name.c_str()) !=
         0) {
-        error = systemError(target, errno);
+        const int code = errno;
+        error = systemError(target, code);
         discard();
-        return Outcome::Failed;
+        // A target that is a mount point (a bind-mounted file), or whose name leads to another
+        // file system, cannot be renamed over; a copy over it can still write it.
+        return old && (code == EBUSY || code == EXDEV) ? Outcome::InPlace : Outcome::Failed;
     }
     if (content.durable) {
         // And the rename itself. The file is in place by now whatever this gives: a folder that
@@ -458,6 +500,43 @@ int roomFor(int fd, const struct stat& st, std::int64_t size)
     return size - held > free ? ENOSPC : 0;
 }
 
+// Gives back the room a reservation took past the file's end: ext4 keeps what a fallocate that
+// failed half-way took, and a copy that failed leaves the rest of what it reserved, and either
+// would stay the file's, unseen, after the program ended. The disk is left with the room it
+// had.
+void giveBackBeyondEnd(int fd, std::int64_t reservedTo)
+{
+    struct stat now {};
+    if (::fstat(fd, &now) != 0 || now.st_size >= reservedTo)
+        return;
+    // A truncation to its own size frees what lies past the end on ext4, which punches no
+    // hole there; the hole is for the file systems that keep the blocks through a truncation.
+    (void)!::ftruncate(fd, now.st_size);
+    (void)!::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, now.st_size,
+                       reservedTo - now.st_size);
+}
+
+// The lock of a rewrite in place, so that no reader of ours sees half of it. A copy of ours
+// holds it for one copy; another program may hold one for as long as it likes, and is named as
+// what it is.
+std::optional<FileError> lockToRewrite(int fd, const core::Bytes& target)
+{
+    bool had = lockWithin(fd, LOCK_EX, foreignWaitMs);
+    int code = had ? 0 : errno;
+    const bool ours = !had && code == EWOULDBLOCK && markedAsOurs(fd);
+    if (ours) {
+        had = lockWithin(fd, LOCK_EX, busyWaitMs);
+        code = had ? 0 : errno;
+    }
+    if (!had) {
+        if (code != EWOULDBLOCK)
+            return systemError(target, code);
+        return problemAt(ours ? Problem::Busy : Problem::LockedByOther, target);
+    }
+    markAsOurs(fd, true);
+    return std::nullopt;
+}
+
 FileStatus inPlace(const Place& place, const Content& content)
 {
     const core::Bytes target = place.path();
@@ -468,27 +547,47 @@ FileStatus inPlace(const Place& place, const Content& content)
         return core::fail(systemError(target, errno));
     if (!S_ISREG(st.st_mode))
         return core::fail(problemAt(Problem::NotRegular, target, kindOf(st.st_mode)));
-    if (!lockWithin(fd.get(), LOCK_EX, busyWaitMs))
-        return core::fail(errno == EWOULDBLOCK ? problemAt(Problem::Busy, target)
-                                               : systemError(target, errno));
+    if (std::optional<FileError> refused = lockToRewrite(fd.get(), target))
+        return core::fail(*refused);
     if (beyondSizeLimit(content.size))
         return core::fail(systemError(target, EFBIG));
-    // Room first: where the disk cannot hold the new content, the old stays untouched.
-    if (content.size > st.st_size &&
-        ::fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, content.size) != 0) {
-        const int code = errno;
-        if (noRoom(code) || code == EFBIG)
-            return core::fail(systemError(target, code));
+    // Room first: where the disk cannot hold the new content, the old stays untouched. The free
+    // room is looked at before any is reserved, since a reservation that fails half-way leaves
+    // the file's records grown for good (an extent block on ext4) however much of it is given
+    // back; the reservation then catches what the free room cannot show (a quota, another
+    // writer).
+    const bool reserving = content.size > st.st_size;
+    if (reserving) {
         if (const int missing = roomFor(fd.get(), st, content.size))
             return core::fail(systemError(target, missing));
     }
-    int code = putContent(fd.get(), content, false);
-    if (!code && ::ftruncate(fd.get(), content.size) != 0)
+    if (reserving && ::fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, content.size) != 0) {
+        const int code = errno;
+        if (noRoom(code) || code == EFBIG) {
+            giveBackBeyondEnd(fd.get(), content.size);
+            return core::fail(systemError(target, code));
+        }
+        if (const int missing = roomFor(fd.get(), st, content.size))
+            return core::fail(systemError(target, missing));
+    }
+    // The settings file, rewritten in place, is never left a mix of the old list and the new
+    // by a kill: what is written is kept whole first, and the next read finishes from it.
+    std::optional<Journal> journal;
+    if (content.durable && content.bytes)
+        journal = Journal::keep(fd.get(), *content.bytes);
+    std::int64_t length = 0;
+    int code = putContent(fd.get(), content, false, length);
+    if (!code && ::ftruncate(fd.get(), length) != 0)
         code = errno;
     if (!code && content.durable && ::fdatasync(fd.get()) != 0)
         code = errno;
-    if (code)
+    if (!code && journal)
+        journal->done();
+    if (code) {
+        if (reserving)
+            giveBackBeyondEnd(fd.get(), content.size);
         return core::fail(errorOf(target, code));
+    }
     return {};
 }
 
@@ -506,6 +605,14 @@ FileStatus replace(const Place& place, const Content& content)
         if (::fstatat(place.folder.get(), place.name.c_str(), &old.st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT)
                 return core::fail(systemError(target, errno));
+            if (keepsEveryName(place)) {
+                // Made where it will stay, and written in place.
+                const Fd made(::openat(place.folder.get(), place.name.c_str(),
+                                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+                if (!made.valid() && errno != EEXIST)
+                    return core::fail(systemError(target, errno));
+                return inPlace(place, content);
+            }
             std::optional<FileError> error;
             viaRename(place, content, nullptr, error, way);
             if (error)

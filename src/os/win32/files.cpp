@@ -2,8 +2,13 @@
 
 #include "os/win32/text.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <new>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <windows.h>
 
@@ -37,6 +42,8 @@ private:
 };
 
 constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// A panorama is copied through a buffer of this size, whatever its own.
+constexpr DWORD copyPiece = 1 << 20;
 
 FileError systemError(const Bytes& path, DWORD code)
 {
@@ -93,58 +100,171 @@ core::FileResult<DWORD> attributesOf(const Bytes& path, const std::wstring& name
     return core::fail(systemError(path, code));
 }
 
-bool writeAll(HANDLE handle, const Bytes& content)
+// The longest name Windows takes, even in its long form, in UTF-16 units; the ANSI bytes of a
+// name are at least as many.
+constexpr std::size_t longestName = 32767;
+
+// The name Windows is given for path, or why there is none: a name past what any Windows takes
+// (a runaway line of the settings file, megabytes long) is refused before it is converted.
+core::FileResult<std::wstring> nameOf(const Bytes& path)
+{
+    if (path.size() > longestName)
+        return core::fail(systemError(path, ERROR_FILENAME_EXCED_RANGE));
+    return longName(widen(path));
+}
+
+// The new content: bytes in memory, or a file open for reading that is copied a piece at a
+// time, with its size and time of change at the open.
+struct Content {
+    const Bytes* bytes = nullptr;
+    HANDLE source = INVALID_HANDLE_VALUE;
+    Bytes sourcePath;
+    std::int64_t size = 0;
+    FILETIME modified{};
+};
+
+// Why writing content failed: the target's side (code), the source's (read), or the source
+// changed while it was copied.
+struct WriteFailure {
+    DWORD code = 0;
+    bool read = false;
+    bool changed = false;
+};
+
+bool writeAll(HANDLE handle, const char* data, std::size_t size)
 {
     std::size_t done = 0;
-    while (done < content.size()) {
-        const DWORD chunk =
-            static_cast<DWORD>(std::min<std::size_t>(content.size() - done, 1 << 24));
+    while (done < size) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size - done, 1 << 24));
         DWORD written = 0;
-        if (!WriteFile(handle, content.data() + done, chunk, &written, nullptr) || written == 0)
+        if (!WriteFile(handle, data + done, chunk, &written, nullptr) || written == 0)
             return false;
         done += written;
     }
     return true;
 }
 
-bool setSize(HANDLE handle, std::size_t size)
+bool sameTime(const FILETIME& a, const FILETIME& b)
+{
+    return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
+}
+
+// Writes content at out's position; a source is read from its start until its end.
+std::optional<WriteFailure> writeContent(HANDLE out, const Content& content)
+{
+    if (content.bytes) {
+        if (!writeAll(out, content.bytes->data(), content.bytes->size()))
+            return WriteFailure{GetLastError()};
+        return std::nullopt;
+    }
+    LARGE_INTEGER start{};
+    if (!SetFilePointerEx(content.source, start, nullptr, FILE_BEGIN))
+        return WriteFailure{GetLastError(), true};
+    std::vector<char> piece;
+    try {
+        piece.resize(copyPiece);
+    } catch (const std::bad_alloc&) {
+        return WriteFailure{ERROR_NOT_ENOUGH_MEMORY};
+    }
+    std::int64_t done = 0;
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(content.source, piece.data(), copyPiece, &got, nullptr))
+            return WriteFailure{GetLastError(), true};
+        if (got == 0)
+            break;
+        if (!writeAll(out, piece.data(), got))
+            return WriteFailure{GetLastError()};
+        done += got;
+    }
+    // A source that grew, shrank or was written meanwhile would leave a mix of two pictures.
+    LARGE_INTEGER size{};
+    FILETIME modified{};
+    if (done != content.size || !GetFileSizeEx(content.source, &size) ||
+        size.QuadPart != content.size ||
+        !GetFileTime(content.source, nullptr, nullptr, &modified) ||
+        !sameTime(modified, content.modified))
+        return WriteFailure{0, false, true};
+    return std::nullopt;
+}
+
+std::int64_t sizeOf(const Content& content)
+{
+    return content.bytes ? static_cast<std::int64_t>(content.bytes->size()) : content.size;
+}
+
+// The error of a failed write, on the side that failed.
+FileError errorOf(const WriteFailure& failure, const Bytes& target, const Content& content)
+{
+    if (failure.changed)
+        return {Problem::Changed, content.sourcePath, 0, {}, Kind::Other};
+    return systemError(failure.read ? content.sourcePath : target, failure.code);
+}
+
+bool setSize(HANDLE handle, std::int64_t size)
 {
     LARGE_INTEGER at;
     at.QuadPart = static_cast<LONGLONG>(size);
     return SetFilePointerEx(handle, at, nullptr, FILE_BEGIN) && SetEndOfFile(handle);
 }
 
+// The folder of a name as Windows takes it.
+std::wstring folderOfName(const std::wstring& name)
+{
+    const std::size_t slash = name.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? L"" : name.substr(0, slash + 1);
+}
+
+// Whether the disk of name's folder has room for more bytes: checked before a byte is written,
+// since a system that makes a file's room sparse (Wine on Linux) would say nothing until the
+// disk is full, and a copy of a terabyte would get that far.
+std::optional<FileError> roomFor(const Bytes& target, const std::wstring& name, std::int64_t more)
+{
+    ULARGE_INTEGER available{};
+    if (more <= 0 || !GetDiskFreeSpaceExW(folderOfName(name).c_str(), &available, nullptr, nullptr))
+        return std::nullopt; // nothing to go by: the write finds out
+    if (available.QuadPart < static_cast<ULONGLONG>(more))
+        return systemError(target, ERROR_DISK_FULL);
+    return std::nullopt;
+}
+
 // A name beside target that no other copy of the program picks at the same moment.
 std::wstring besideName(const std::wstring& target)
 {
     static std::atomic<unsigned> counter{0};
-    const std::size_t slash = target.find_last_of(L"\\/");
-    const std::wstring folder = slash == std::wstring::npos ? L"" : target.substr(0, slash + 1);
-    return folder + L"~skyvane-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+    return folderOfName(target) + L"~skyvane-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
            std::to_wstring(counter++) + L".tmp";
 }
 
-// Writes content to a new file beside target; the caller moves it into place or deletes it.
+// Writes content to a new file beside the file name; the caller moves it into place or
+// deletes it.
 core::FileResult<std::wstring> writeBeside(const Bytes& target, const std::wstring& name,
-                                           const Bytes& content)
+                                           const Content& content)
 {
+    if (std::optional<FileError> full = roomFor(target, name, sizeOf(content)))
+        return core::fail(*full);
     const std::wstring temporary = besideName(name);
     Handle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid())
         return core::fail(lastError(target));
-    // Room first, so a full disk fails before a byte is written.
-    if (!setSize(file.get(), content.size()) || !setSize(file.get(), 0) ||
-        !writeAll(file.get(), content) || !FlushFileBuffers(file.get())) {
-        const FileError error = lastError(target);
+    const auto discard = [&](const FileError& error) {
         file.close();
         DeleteFileW(temporary.c_str());
         return core::fail(error);
-    }
+    };
+    // Room first, so a full disk fails before a byte is written.
+    if (!setSize(file.get(), sizeOf(content)) || !setSize(file.get(), 0))
+        return discard(lastError(target));
+    if (std::optional<WriteFailure> failed = writeContent(file.get(), content))
+        return discard(errorOf(*failed, target, content));
+    if (!FlushFileBuffers(file.get()))
+        return discard(lastError(target));
     return temporary;
 }
 
-core::FileStatus rewriteInPlace(const Bytes& target, const std::wstring& name, const Bytes& content)
+core::FileStatus rewriteInPlace(const Bytes& target, const std::wstring& name,
+                                const Content& content)
 {
     Handle file(CreateFileW(name.c_str(), GENERIC_WRITE, shareAll, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -153,22 +273,27 @@ core::FileStatus rewriteInPlace(const Bytes& target, const std::wstring& name, c
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file.get(), &size))
         return core::fail(lastError(target));
+    const std::int64_t length = sizeOf(content);
+    if (std::optional<FileError> full = roomFor(target, name, length - size.QuadPart))
+        return core::fail(*full);
     // Room is taken before the old bytes are touched: a full disk leaves the old file whole.
-    if (content.size() > static_cast<std::size_t>(size.QuadPart) &&
-        !setSize(file.get(), content.size())) {
+    if (length > size.QuadPart && !setSize(file.get(), length)) {
         const FileError error = lastError(target);
-        setSize(file.get(), static_cast<std::size_t>(size.QuadPart));
+        setSize(file.get(), size.QuadPart);
         return core::fail(error);
     }
     LARGE_INTEGER start{};
-    if (!SetFilePointerEx(file.get(), start, nullptr, FILE_BEGIN) ||
-        !writeAll(file.get(), content) || !setSize(file.get(), content.size()) ||
-        !FlushFileBuffers(file.get()))
+    if (!SetFilePointerEx(file.get(), start, nullptr, FILE_BEGIN))
+        return core::fail(lastError(target));
+    if (std::optional<WriteFailure> failed = writeContent(file.get(), content))
+        return core::fail(errorOf(*failed, target, content));
+    if (!setSize(file.get(), length) || !FlushFileBuffers(file.get()))
         return core::fail(lastError(target));
     return {};
 }
 
-core::FileResult<Way> createNew(const Bytes& target, const std::wstring& name, const Bytes& content)
+core::FileResult<Way> createNew(const Bytes& target, const std::wstring& name,
+                                const Content& content)
 {
     core::FileResult<std::wstring> temporary = writeBeside(target, name, content);
     if (!temporary)
@@ -182,100 +307,83 @@ core::FileResult<Way> createNew(const Bytes& target, const std::wstring& name, c
     return Way::New;
 }
 
-// Whether target must be rewritten in place: it has a second name, or someone holds it open
-// without letting it be deleted (the browser reading it), so a swap would fail or split it.
-core::FileResult<bool> needsInPlace(const Bytes& target, const std::wstring& name)
+// An existing file as a replacement meets it: the name of the file itself, past any symbolic
+// link or junction on the way (a link stays a link, and the file it names is replaced, beside
+// itself on its own drive), and what it is.
+struct Existing {
+    std::wstring name;
+    BY_HANDLE_FILE_INFORMATION info{};
+};
+
+core::FileResult<Existing> openExisting(const Bytes& target, const std::wstring& name)
 {
     Handle probe(CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, shareAll, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr));
+                             FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!probe.valid())
         return core::fail(lastError(target));
     if (const Kind kind = kindOf(probe.get()); kind != Kind::Regular)
         return core::fail(notRegular(target, kind));
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(probe.get(), &info))
+    Existing existing;
+    if (!GetFileInformationByHandle(probe.get(), &existing.info))
         return core::fail(lastError(target));
-    if (info.nNumberOfLinks > 1)
+    if (existing.info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        return core::fail(notRegular(target, Kind::Folder));
+    existing.name = name;
+    std::vector<wchar_t> final(32768);
+    const DWORD length =
+        GetFinalPathNameByHandleW(probe.get(), final.data(), static_cast<DWORD>(final.size()),
+                                  FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length > 0 && length < final.size())
+        existing.name.assign(final.data(), length);
+    return existing;
+}
+
+bool sameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b)
+{
+    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+}
+
+// Whether the file must be rewritten in place: it has a second name, or someone holds it open
+// without letting it be deleted (the browser reading it), so a swap would fail or split it.
+bool needsInPlace(const Existing& existing)
+{
+    if (existing.info.nNumberOfLinks > 1)
         return true;
     Handle deletable(
-        CreateFileW(name.c_str(), DELETE, shareAll, nullptr, OPEN_EXISTING, 0, nullptr));
+        CreateFileW(existing.name.c_str(), DELETE, shareAll, nullptr, OPEN_EXISTING, 0, nullptr));
     return !deletable.valid();
 }
 
-} // namespace
-
-core::FileStatus createIfMissing(const Bytes& path)
+core::FileResult<Way> replace(const Bytes& target, const Content& content,
+                              const BY_HANDLE_FILE_INFORMATION* source)
 {
-    const std::wstring name = widen(path);
-    core::FileResult<DWORD> attributes = attributesOf(path, name);
-    if (attributes) {
-        if (attributes.value() & FILE_ATTRIBUTE_DIRECTORY)
-            return core::fail(notRegular(path, Kind::Folder));
-        return {};
-    }
-    if (attributes.error().problem != Problem::System ||
-        attributes.error().code != ERROR_FILE_NOT_FOUND)
-        return core::fail(attributes.error());
-    Handle file(CreateFileW(name.c_str(), GENERIC_WRITE, shareAll, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid() && GetLastError() != ERROR_FILE_EXISTS)
-        return core::fail(lastError(path));
-    return {};
-}
-
-core::FileResult<Bytes> readFile(const Bytes& path)
-{
-    const std::wstring name = widen(path);
-    core::FileResult<DWORD> attributes = attributesOf(path, name);
-    if (!attributes)
-        return core::fail(attributes.error());
-    if (attributes.value() & FILE_ATTRIBUTE_DIRECTORY)
-        return core::fail(notRegular(path, Kind::Folder));
-    Handle file(CreateFileW(name.c_str(), GENERIC_READ, shareAll, nullptr, OPEN_EXISTING,
-                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file.valid())
-        return core::fail(lastError(path));
-    if (const Kind kind = kindOf(file.get()); kind != Kind::Regular)
-        return core::fail(notRegular(path, kind));
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file.get(), &size))
-        return core::fail(lastError(path));
-    Bytes content(static_cast<std::size_t>(size.QuadPart), '\0');
-    std::size_t done = 0;
-    while (done < content.size()) {
-        const DWORD chunk =
-            static_cast<DWORD>(std::min<std::size_t>(content.size() - done, 1 << 24));
-        DWORD got = 0;
-        if (!ReadFile(file.get(), content.data() + done, chunk, &got, nullptr))
-            return core::fail(lastError(path));
-        if (got == 0)
-            break; // it shrank meanwhile
-        done += got;
-    }
-    content.resize(done);
-    return content;
-}
-
-core::FileResult<Way> replaceFile(const Bytes& target, const Bytes& content)
-{
-    const std::wstring name = widen(target);
-    core::FileResult<DWORD> attributes = attributesOf(target, name);
+    core::FileResult<std::wstring> named = nameOf(target);
+    if (!named)
+        return core::fail(named.error());
+    const std::wstring& given = named.value();
+    core::FileResult<DWORD> attributes = attributesOf(target, given);
     if (!attributes) {
         const FileError& error = attributes.error();
         if (error.problem == Problem::System && error.code == ERROR_FILE_NOT_FOUND)
-            return createNew(target, name, content);
+            return createNew(target, given, content);
         return core::fail(error);
     }
     if (attributes.value() & FILE_ATTRIBUTE_DIRECTORY)
         return core::fail(notRegular(target, Kind::Folder));
+    core::FileResult<Existing> opened = openExisting(target, given);
+    if (!opened)
+        return core::fail(opened.error());
+    const Existing& existing = opened.value();
+    // A link to the panorama itself: the copy over it is the file it already is.
+    if (source && sameFile(*source, existing.info))
+        return Way::Itself;
     // Windows refuses to write a read-only file; Wine would overwrite it, so the program asks.
-    if (attributes.value() & FILE_ATTRIBUTE_READONLY)
+    if (existing.info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
         return core::fail(systemError(target, ERROR_ACCESS_DENIED));
 
-    core::FileResult<bool> inPlace = needsInPlace(target, name);
-    if (!inPlace)
-        return core::fail(inPlace.error());
-    if (!inPlace.value()) {
+    const std::wstring& name = existing.name;
+    if (!needsInPlace(existing)) {
         core::FileResult<std::wstring> temporary = writeBeside(target, name, content);
         if (!temporary)
             return core::fail(temporary.error());
@@ -310,18 +418,156 @@ core::FileResult<Way> replaceFile(const Bytes& target, const Bytes& content)
     return Way::InPlace;
 }
 
+} // namespace
+
+std::wstring longName(const std::wstring& path)
+{
+    if (path.empty() || path.rfind(L"\\\\?\\", 0) == 0 || path.rfind(L"\\\\.\\", 0) == 0)
+        return path;
+    // The whole path first, since the prefix also turns off the folding of "/", "." and "..".
+    std::vector<wchar_t> full(MAX_PATH);
+    for (;;) {
+        const DWORD length =
+            GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0)
+            return path;
+        if (length < full.size()) {
+            full.resize(length);
+            break;
+        }
+        full.resize(length + 1);
+    }
+    const std::wstring whole(full.begin(), full.end());
+    if (whole.rfind(L"\\\\?\\", 0) == 0 || whole.rfind(L"\\\\.\\", 0) == 0)
+        return whole; // a device, such as NUL
+    if (whole.rfind(L"\\\\", 0) == 0)
+        return L"\\\\?\\UNC\\" + whole.substr(2);
+    return L"\\\\?\\" + whole;
+}
+
+core::FileStatus createIfMissing(const Bytes& path)
+{
+    core::FileResult<std::wstring> named = nameOf(path);
+    if (!named)
+        return core::fail(named.error());
+    const std::wstring& name = named.value();
+    core::FileResult<DWORD> attributes = attributesOf(path, name);
+    if (attributes) {
+        if (attributes.value() & FILE_ATTRIBUTE_DIRECTORY)
+            return core::fail(notRegular(path, Kind::Folder));
+        return {};
+    }
+    if (attributes.error().problem != Problem::System ||
+        attributes.error().code != ERROR_FILE_NOT_FOUND)
+        return core::fail(attributes.error());
+    Handle file(CreateFileW(name.c_str(), GENERIC_WRITE, shareAll, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid() && GetLastError() != ERROR_FILE_EXISTS)
+        return core::fail(lastError(path));
+    return {};
+}
+
+core::FileResult<Bytes> readFile(const Bytes& path)
+{
+    core::FileResult<std::wstring> named = nameOf(path);
+    if (!named)
+        return core::fail(named.error());
+    const std::wstring& name = named.value();
+    core::FileResult<DWORD> attributes = attributesOf(path, name);
+    if (!attributes)
+        return core::fail(attributes.error());
+    if (attributes.value() & FILE_ATTRIBUTE_DIRECTORY)
+        return core::fail(notRegular(path, Kind::Folder));
+    Handle file(CreateFileW(name.c_str(), GENERIC_READ, shareAll, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file.valid())
+        return core::fail(lastError(path));
+    if (const Kind kind = kindOf(file.get()); kind != Kind::Regular)
+        return core::fail(notRegular(path, kind));
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file.get(), &size))
+        return core::fail(lastError(path));
+    // The size is what the file says of itself (a sparse file of a terabyte says so truly): no
+    // room is taken for more than a read may hold, nor for more than the file turns out to
+    // have.
+    const auto tooLarge = [&](std::int64_t bytes) {
+        FileError error{Problem::TooLarge, path, 0, {}, Kind::Other};
+        error.size = bytes;
+        return core::fail(error);
+    };
+    if (size.QuadPart > core::largestRead)
+        return tooLarge(size.QuadPart);
+    Bytes content;
+    try {
+        content.reserve(static_cast<std::size_t>(size.QuadPart));
+        std::vector<char> chunk(1 << 16);
+        for (;;) {
+            DWORD got = 0;
+            if (!ReadFile(file.get(), chunk.data(), static_cast<DWORD>(chunk.size()), &got,
+                          nullptr))
+                return core::fail(lastError(path));
+            if (got == 0)
+                return content;
+            // It grew while it was read.
+            if (static_cast<std::int64_t>(content.size()) + got > core::largestRead)
+                return tooLarge(static_cast<std::int64_t>(content.size()) + got);
+            content.append(chunk.data(), got);
+        }
+    } catch (const std::bad_alloc&) {
+        // Less memory than the file needs (a 32-bit address space, say): the same answer, as a
+        // value.
+        return tooLarge(
+            std::max<std::int64_t>(size.QuadPart, static_cast<std::int64_t>(content.size())));
+    }
+}
+
+core::FileResult<Way> replaceFile(const Bytes& target, const Bytes& content)
+{
+    Content bytes;
+    bytes.bytes = &content;
+    return replace(target, bytes, nullptr);
+}
+
 core::CopyStatus copyFile(const Bytes& source, const Bytes& target)
 {
     using Cause = core::CopyError::Cause;
-    // The whole panorama is read before the target is touched, so a source that fails half-way
-    // never leaves half a backdrop, whichever way the target is replaced.
-    core::FileResult<Bytes> content = readFile(source);
-    if (!content)
-        return core::fail(core::CopyError{Cause::Source, source, target, content.error()});
-    core::FileResult<Way> replaced = replaceFile(target, content.value());
-    if (!replaced)
-        return core::fail(core::CopyError{Cause::Target, source, target, replaced.error()});
-    return {};
+    const auto sourceFailed = [&](const FileError& error) {
+        return core::fail(core::CopyError{Cause::Source, source, target, error});
+    };
+    core::FileResult<std::wstring> named = nameOf(source);
+    if (!named)
+        return sourceFailed(named.error());
+    const std::wstring& name = named.value();
+    core::FileResult<DWORD> attributes = attributesOf(source, name);
+    if (!attributes)
+        return sourceFailed(attributes.error());
+    if (attributes.value() & FILE_ATTRIBUTE_DIRECTORY)
+        return sourceFailed(notRegular(source, Kind::Folder));
+    Handle file(CreateFileW(name.c_str(), GENERIC_READ, shareAll, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file.valid())
+        return sourceFailed(lastError(source));
+    if (const Kind kind = kindOf(file.get()); kind != Kind::Regular)
+        return sourceFailed(notRegular(source, kind));
+    Content content;
+    content.source = file.get();
+    content.sourcePath = source;
+    LARGE_INTEGER size{};
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileSizeEx(file.get(), &size) ||
+        !GetFileTime(file.get(), nullptr, nullptr, &content.modified) ||
+        !GetFileInformationByHandle(file.get(), &info))
+        return sourceFailed(lastError(source));
+    content.size = size.QuadPart;
+    core::FileResult<Way> replaced = replace(target, content, &info);
+    if (replaced)
+        return {};
+    const FileError& error = replaced.error();
+    // A failure to read the panorama, or a panorama that changed while it was copied, is the
+    // source's; the old target is then kept whole wherever it was not rewritten in place.
+    const bool ofSource = error.path == source && source != target;
+    return core::fail(
+        core::CopyError{ofSource ? Cause::Source : Cause::Target, source, target, error});
 }
 
 } // namespace skyvane::os::win32

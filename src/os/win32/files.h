@@ -12,18 +12,27 @@ namespace skyvane::os::win32 {
 // The whole content of a regular file.
 [[nodiscard]] core::FileResult<core::Bytes> readFile(const core::Bytes& path);
 
-// How a replacement went about it, for the tests and the benchmark.
-enum class Way { New, Atomic, InPlace };
+// How a replacement went about it, for the tests and the benchmark: a new file, one swapped in,
+// one rewritten in place, or none, since the target is the source itself (through a link).
+enum class Way { New, Atomic, InPlace, Itself };
 
 // Replaces target whole with content, the way a copy over it would on Windows: a new file, or
 // one with a single name that nobody holds open without delete sharing, is written beside it
 // and swapped in with ReplaceFileW (which keeps its attributes, ACL and times), so a reader
 // never sees half of it; any other file is rewritten in place, so its other names stay. A
-// read-only file is refused, a failure leaves the old file whole, and no file is left beside
-// it.
+// symbolic link stays a link: the file it names is replaced, on whichever drive it lies. A
+// read-only file is refused, so is a copy the disk has no room for (before a byte is written),
+// a failure leaves the old file whole, and no file is left beside it.
 [[nodiscard]] core::FileResult<Way> replaceFile(const core::Bytes& target,
                                                 const core::Bytes& content);
-// Replaces target with a byte-for-byte copy of source by the same rule.
+// Replaces target with a byte-for-byte copy of source by the same rule, a piece at a time, so
+// that a panorama of any size takes a fixed amount of memory.
 [[nodiscard]] core::CopyStatus copyFile(const core::Bytes& source, const core::Bytes& target);
+
+// The name Windows is given for a path: the whole path, with the prefix that lifts the limit
+// of MAX_PATH (\\?\ for a drive, \\?\UNC\ for a share), so that a name past 260 characters
+// works as a shorter one does, on every version and whatever the system's setting. A device
+// (\\.\) keeps its own form.
+std::wstring longName(const std::wstring& path);
 
 } // namespace skyvane::os::win32

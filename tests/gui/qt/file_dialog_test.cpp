@@ -1,10 +1,13 @@
+#include "drawn.h"
 #include "gui/qt/dialogs.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QSortFilterProxyModel>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -22,7 +25,43 @@ using namespace skyvane;
 
 namespace {
 
-// Runs whileOpen on the file dialog that showOpen brings up, then lets it go on.
+// The dialog lists its folder from a thread of its own, and selects the name it was given once
+// the folder is listed, whatever was typed or selected meanwhile: a test acts on it only after
+// that, as a person, who sees the list first, does.
+bool waitUntilListed(QFileDialog* dialog)
+{
+    auto* model = dialog->findChild<QFileSystemModel*>();
+    if (!model)
+        return false;
+    QObject here; // takes the connection with it when this returns
+    bool listed = false;
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, &here, [&](const QString& folder) {
+        listed |= folder == dialog->directory().path();
+    });
+    const QModelIndex folder = model->index(dialog->directory().path());
+    return QTest::qWaitFor(
+        [&] { return listed || (model->rowCount(folder) > 0 && !model->canFetchMore(folder)); },
+        10000);
+}
+
+// Types a name into the dialog's name box, as a person does. (selectFile() leaves the box as it
+// is while it has the keyboard focus, which depends on when the window became active.)
+void typeName(QFileDialog* dialog, const QString& name)
+{
+    auto* box = dialog->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(box, nullptr);
+    // What is typed takes the place of what the list had selected only in a box that has the
+    // keyboard, in the active window.
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    box->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->hasFocus(); }));
+    box->selectAll();
+    QTest::keyClicks(box, name);
+}
+
+// Runs whileOpen on the file dialog that showOpen brings up, once it has listed its folder,
+// then lets it go on.
 std::optional<QString> withDialog(const gui::qt::Dialogs::Open& request,
                                   const std::function<void(QFileDialog*)>& whileOpen,
                                   QWidget* owner = nullptr)
@@ -36,6 +75,7 @@ std::optional<QString> withDialog(const gui::qt::Dialogs::Open& request,
         if (!dialog || seen)
             return;
         seen = true;
+        EXPECT_TRUE(waitUntilListed(dialog)) << "the dialog never listed its folder";
         whileOpen(dialog);
         if (dialog->isVisible())
             dialog->reject();
@@ -50,19 +90,24 @@ std::optional<QString> withDialog(const gui::qt::Dialogs::Open& request,
     return chosen;
 }
 
-// The names the dialog offers in its folder, after its filter.
-QStringList offered(QFileDialog* dialog)
+// The names the dialog offers in its folder, after its filter, once they are the expected ones
+// (the folder is listed from a thread of its own) or a few seconds went by.
+QStringList offered(QFileDialog* dialog, const QStringList& expected)
 {
     QStringList names;
     auto* view = dialog->findChild<QAbstractItemView*>("listView");
     if (!view || !view->model())
         return names;
-    QAbstractItemModel* model = view->model();
-    QTest::qWait(300); // the model fills the folder in the background
-    const QModelIndex root = view->rootIndex();
-    for (int row = 0; row < model->rowCount(root); ++row)
-        names.append(model->index(row, 0, root).data().toString());
-    names.sort();
+    const auto look = [&] {
+        names.clear();
+        QAbstractItemModel* model = view->model();
+        const QModelIndex root = view->rootIndex();
+        for (int row = 0; row < model->rowCount(root); ++row)
+            names.append(model->index(row, 0, root).data().toString());
+        names.sort();
+        return names == expected;
+    };
+    static_cast<void>(QTest::qWaitFor(look, 5000));
     return names;
 }
 
@@ -73,6 +118,9 @@ protected:
 
     void SetUp() override
     {
+        // The dialog reads the user's bookmarks, and a test writes some: never the user's own.
+        ASSERT_FALSE(qgetenv("XDG_CONFIG_HOME").isEmpty())
+            << "give the test a configuration folder of its own in XDG_CONFIG_HOME";
         for (const char* name : {"a.bmp", "STORM.BMP", "notes.txt"}) {
             QFile file(dir.filePath(name));
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -90,7 +138,8 @@ TEST_F(FileDialog, OffersEveryBitmapWhateverTheCaseOfItsName)
         EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
         EXPECT_EQ(dialog->windowTitle(), "Select a Panorama File");
         EXPECT_EQ(dialog->nameFilters(), QStringList{"Bitmaps (*.bmp)"});
-        EXPECT_EQ(offered(dialog), (QStringList{"STORM.BMP", "a.bmp"}));
+        const QStringList bitmaps{"STORM.BMP", "a.bmp"};
+        EXPECT_EQ(offered(dialog, bitmaps), bitmaps);
     });
     if (const QByteArray theme = qgetenv("SKYVANE_EXPECT_THEME"); !theme.isEmpty()) {
         QFile maps("/proc/self/maps");
@@ -104,7 +153,7 @@ TEST_F(FileDialog, TakesTheNameOfAFileThatDoesNotExistYet)
 {
     const QString fresh = dir.filePath("new target.bmp");
     const std::optional<QString> chosen = withDialog(request, [&](QFileDialog* dialog) {
-        dialog->selectFile(fresh);
+        typeName(dialog, fresh);
         // As the Open button does; a dialog for existing files only would refuse the name.
         QMetaObject::invokeMethod(dialog, "accept");
     });
@@ -123,7 +172,7 @@ TEST_F(FileDialog, RemembersNothingOutsideTheProgram)
     QFile::remove(config + "/QtProject.conf"); // left by an older build
     (void)withDialog(request, [](QFileDialog*) {});
     (void)withDialog(request, [&](QFileDialog* dialog) {
-        dialog->selectFile(dir.filePath("a.bmp"));
+        typeName(dialog, dir.filePath("a.bmp"));
         QMetaObject::invokeMethod(dialog, "accept");
     });
     EXPECT_FALSE(QFile::exists(config + "/QtProject.conf"));
@@ -179,7 +228,6 @@ TEST_F(FileDialog, OpensCentredOverItsWindowWithItsColumnsWhole)
             }
             auto* view = dialog->findChild<QTreeView*>("treeView");
             ASSERT_NE(view, nullptr);
-            QTest::qWait(300); // the model fills the folder in the background
             QAbstractItemModel* model = view->model();
             const QModelIndex root = view->rootIndex();
             ASSERT_GT(model->rowCount(root), 0);
@@ -194,3 +242,27 @@ TEST_F(FileDialog, OpensCentredOverItsWindowWithItsColumnsWhole)
 }
 
 } // namespace
+
+// Every place and every file reads, in the style the test runs under, while the name box has
+// the keyboard (Adwaita's dark style drew both lists grey on dark then).
+TEST_F(FileDialog, EveryEntryReadsWhileTheNameBoxHasTheKeyboard)
+{
+    test::skipUnlessTheStyleAskedFor();
+    (void)withDialog(request, [&](QFileDialog* dialog) {
+        typeName(dialog, QString());
+        for (const char* name : {"sidebar", "treeView"}) {
+            auto* view = dialog->findChild<QAbstractItemView*>(name);
+            ASSERT_NE(view, nullptr) << name;
+            QCoreApplication::processEvents();
+            const QModelIndex root = view->rootIndex();
+            ASSERT_GT(view->model()->rowCount(root), 0) << name;
+            for (int row = 0; row < view->model()->rowCount(root); ++row) {
+                const QModelIndex entry = view->model()->index(row, 0, root);
+                if (view->selectionModel()->isSelected(entry))
+                    continue; // in the style's colours of a selection
+                EXPECT_GE(test::entryContrast(view, entry), 4.5)
+                    << name << " entry " << entry.data().toString().toStdString();
+            }
+        }
+    });
+}

@@ -84,8 +84,9 @@ TEST(QtWindow, BytesThatAreNotUtf8AreShownAndSavedUntouched)
 {
     const core::Bytes saved = "/aw/J\xfcrgen/fall_day1.bmp\r\n1\xff\r\n/p/caf\xe9.bmp\r\n";
     QtDriver copy(Role::Settings, saved);
-    EXPECT_TRUE(copy.text("Text1")->text().contains(QChar(0xfffd)));
-    EXPECT_TRUE(copy.listed().constFirst().contains(QChar(0xfffd)));
+    // Each such byte is held as its escape (text.h), which draws as the replacement character.
+    EXPECT_EQ(copy.text("Text1")->text(), u"/aw/J\xdcfcrgen/fall_day1.bmp");
+    EXPECT_EQ(copy.listed().constFirst(), u"/p/caf\xdce9.bmp");
     copy.click("Command2");
     EXPECT_EQ(copy.dialogs.ends, 1);
     EXPECT_EQ(copy.system.contentOf("/app/skyvane.ini"), saved);
@@ -136,7 +137,8 @@ TEST(QtWindow, ReturnAndEnterOnAFocusedButtonClickIt)
         copy.dialogs.messages.clear();
         update->setFocus();
         QTest::keyClick(update, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
-        QTest::qWait(300); // the click is animated
+        // The click is animated: it lands a moment after the key.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !copy.dialogs.messages.isEmpty(); }, 2000));
         ASSERT_EQ(copy.dialogs.messages.size(), 1) << "key " << key;
         EXPECT_EQ(copy.dialogs.messages[0].prompt, "Please specify a textures folder...");
     }

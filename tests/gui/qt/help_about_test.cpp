@@ -162,7 +162,8 @@ TEST(HelpWindow, NeverShrinksBelowItsDrawingAndGivesWhatItGainsToTheTabs)
     EXPECT_EQ(thanks->geometry(), thanksDrawn.translated(gain.width(), gain.height()));
 }
 
-// Each tab's frame sits where it is drawn in the tabbed container, whole, below the tab row.
+// Each tab's frame sits where it is drawn in the tabbed container, whole, below the tab row;
+// below a style's tab row that is taller than drawn, it moves down as far as it must.
 TEST(HelpWindow, EachTabsFrameSitsWhereDrawn)
 {
     gui::qt::Form3Window help;
@@ -175,9 +176,16 @@ TEST(HelpWindow, EachTabsFrameSitsWhereDrawn)
         QCoreApplication::processEvents();
         auto* frame = help.findChild<QFrame*>(QStringLiteral("Frame1_%1").arg(tab));
         ASSERT_NE(frame, nullptr);
-        EXPECT_EQ(frame->mapTo(tabs, QPoint()), QPoint(8, 21)) << "tab " << tab;
+        const QPoint at = frame->mapTo(tabs, QPoint());
+        const int row = tabs->tabBar()->geometry().bottom();
+        if (row <= 21) {
+            EXPECT_EQ(at, QPoint(8, 21)) << "tab " << tab;
+        }
+        EXPECT_EQ(at.x(), 8) << "tab " << tab;
+        EXPECT_GT(at.y(), row) << "the tab row covers tab " << tab << "'s frame";
         EXPECT_GE(frame->y(), 0) << "the top of tab " << tab << "'s frame is cut";
-        EXPECT_LE(tabs->tabBar()->geometry().bottom(), 21) << "the tab row covers the frame";
+        EXPECT_LE(frame->geometry().bottom(), frame->parentWidget()->height() - 1)
+            << "the bottom of tab " << tab << "'s frame is cut";
     }
 }
 

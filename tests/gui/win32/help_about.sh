@@ -29,9 +29,17 @@ wkeys "$settings" alt+c
 sleep 1
 alive "$SETTINGS" || fail "the settings window took Alt+C while Help was open"
 
-wkeys "$help" Tab Right
+# Help opens with the keyboard on its tabs; Ctrl+Tab and Ctrl+Shift+Tab turn the pages from
+# anywhere in it.
+wkeys "$help" Right
 wait_for 10 "the second tab after Right on the tabs" shows_label Help "Add or remove Panorama Files:"
 ! shows_label Help "Skyvane V1.1 Help" || fail "the first tab's labels still show on the second"
+wkeys "$help" Tab ctrl+Tab
+wait_for 10 "the third tab after Ctrl+Tab on Thanks" shows_label Help "Dowload Active Worlds:"
+wkeys "$help" ctrl+Tab
+wait_for 10 "the first tab after Ctrl+Tab on the last" shows_label Help "Skyvane V1.1 Help"
+wkeys "$help" ctrl+shift+Tab
+wait_for 10 "the third tab after Ctrl+Shift+Tab on the first" shows_label Help "Dowload Active Worlds:"
 
 read -r _ _ tabsWidth tabsHeight < <(place_of Help 102)
 read -r thanksLeft thanksTop _ _ < <(place_of Help 101)

@@ -6,6 +6,9 @@
 //   inspect focus TITLE         the id of the control with the keyboard focus
 //   inspect inner TITLE         the size of its inner area
 //   inspect resize TITLE W H    makes its outer size W x H, then prints its inner size
+//   inspect short PATH          the short (8.3) name of PATH
+//   inspect foreground          the title of the window that has the keyboard's program
+//   inspect pushed TITLE        the id of the button drawn pushed in (Space held on it), or 0
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -60,6 +63,18 @@ BOOL CALLBACK eachChild(HWND control, LPARAM)
     return TRUE;
 }
 
+BOOL CALLBACK findPushed(HWND control, LPARAM found)
+{
+    DWORD_PTR state = 0;
+    if (classOf(control) == L"Button" &&
+        SendMessageTimeoutW(control, BM_GETSTATE, 0, 0, SMTO_BLOCK, 5000, &state) &&
+        (state & BST_PUSHED)) {
+        *reinterpret_cast<int*>(found) = GetDlgCtrlID(control);
+        return FALSE;
+    }
+    return TRUE;
+}
+
 HWND childOfClass(HWND window, const wchar_t* name)
 {
     return FindWindowExW(window, nullptr, name, nullptr);
@@ -69,9 +84,22 @@ HWND childOfClass(HWND window, const wchar_t* name)
 
 int wmain(int argc, wchar_t* argv[])
 {
-    if (argc < 3)
+    if (argc < 2)
         return 2;
     const std::wstring what = argv[1];
+    if (what == L"foreground") {
+        std::printf("%s\n", utf8(textOf(GetForegroundWindow())).c_str());
+        return 0;
+    }
+    if (argc < 3)
+        return 2;
+    if (what == L"short") {
+        wchar_t name[32768] = {};
+        if (!GetShortPathNameW(argv[2], name, 32768))
+            return 1;
+        std::printf("%s\n", utf8(name).c_str());
+        return 0;
+    }
     HWND window = FindWindowW(nullptr, argv[2]);
     if (!window) {
         std::fprintf(stderr, "no window titled %s\n", utf8(argv[2]).c_str());
@@ -94,6 +122,10 @@ int wmain(int argc, wchar_t* argv[])
         info.cbSize = sizeof info;
         GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
         std::printf("%d\n", info.hwndFocus ? GetDlgCtrlID(info.hwndFocus) : 0);
+    } else if (what == L"pushed") {
+        int found = 0;
+        EnumChildWindows(window, findPushed, reinterpret_cast<LPARAM>(&found));
+        std::printf("%d\n", found);
     } else if (what == L"inner" || (what == L"resize" && argc == 5)) {
         if (what == L"resize")
             SetWindowPos(window, nullptr, 0, 0, _wtoi(argv[3]), _wtoi(argv[4]),

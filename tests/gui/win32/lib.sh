@@ -121,6 +121,17 @@ wmessage() {
     [[ $shown == *"$text"* ]] || fail "the message '$title' should say '$text'; it shows: $shown"
 }
 
+# click_message WINDOW TITLE: a click on the text of the message box titled TITLE, whose X window
+# is WINDOW. The background copy's message does not take the keyboard by itself; the click
+# gives it, as it would a user.
+click_message() {
+    local title=$2 left top width height
+    read -r _ _ _ left top width height _ < <(inspect controls "$title" | awk '$1 == "Static" && NF > 7')
+    [[ -n ${height:-} ]] || fail "the message '$title' shows no text: $(inspect controls "$title")"
+    xdotool mousemove --window "$1" $((left + width / 2)) $((top + height / 2)) click 1
+    wait_for 10 "the message '$title' taking the keyboard after a click" eval '[[ $(inspect foreground) == "$title" ]]'
+}
+
 clipboard_holds() {
     [[ $(LC_ALL=C.UTF-8 xclip -o -selection clipboard 2>/dev/null) == "$clipboard_text" ]]
 }

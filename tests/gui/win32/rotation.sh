@@ -29,9 +29,11 @@ empty=$(win_folder empty "$SKYVANE_FAST_TICK")
 win_background "$empty"
 nobody=$BACKGROUND
 wmessage "$nobody" "Skyvane error" "Please specify a panorama file location in Skyvane configuration..."
+click_message "$WINDOW" "Skyvane error"
 wkeys "$WINDOW" Return
 wait_no_window "$nobody" "$TITLE_ERROR"
 wmessage "$nobody" "Skyvane error" "Please specify a panorama file location in Skyvane configuration..."
+click_message "$WINDOW" "Skyvane error"
 wkeys "$WINDOW" Return
 alive "$nobody" || fail "the background copy ended after its message"
 echo "rotation: pass"

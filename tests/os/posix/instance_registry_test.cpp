@@ -1,11 +1,14 @@
 #include "core/sha256.h"
+#include "os/posix/user_folder.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <tuple>
 #include <vector>
 
 #include <sys/stat.h>
@@ -32,15 +35,21 @@ protected:
         return path;
     }
 
-    // Starts a probe for programFolder; with a command, as that command's last argument list.
+    // Starts a probe for programFolder, with the test's runtime folder unless probeArguments
+    // name another (or none: {""}, the user's own); with a command, as that command's last
+    // argument list.
     Child* launch(const std::string& programFolder, std::vector<std::string> command = {},
-                  const std::vector<std::string>& probeArguments = {})
+                  std::vector<std::string> probeArguments = {},
+                  const std::vector<std::string>& environment = {})
     {
+        if (probeArguments.empty())
+            probeArguments.push_back(runtime.path());
+        if (probeArguments == std::vector<std::string>{""})
+            probeArguments.clear();
         command.push_back(INSTANCE_PROBE);
         command.push_back(programFolder);
         command.insert(command.end(), probeArguments.begin(), probeArguments.end());
-        copies.push_back(std::make_unique<Child>(
-            command, std::vector<std::string>{"XDG_RUNTIME_DIR=" + runtime.path()}));
+        copies.push_back(std::make_unique<Child>(command, environment));
         return copies.back().get();
     }
 
@@ -214,14 +223,138 @@ TEST_F(InstanceQuery, CopiesOfAnotherUserNeverCount)
     ASSERT_EQ(::chmod(theirRuntime.path().c_str(), 0700), 0);
 
     const auto startTheirs = [&] {
-        copies.push_back(std::make_unique<Child>(
-            std::vector<std::string>{"runuser", "-u", "nobody", "--", probe, here},
-            std::vector<std::string>{"XDG_RUNTIME_DIR=" + theirRuntime.path()}));
+        copies.push_back(std::make_unique<Child>(std::vector<std::string>{
+            "runuser", "-u", "nobody", "--", probe, here, theirRuntime.path()}));
         return answerOf(copies.back().get());
     };
     ASSERT_EQ(startTheirs(), "first");
     EXPECT_EQ(start(here), "first");
     EXPECT_EQ(startTheirs(), "previous");
+}
+
+// Where the copies of a user meet: the session's runtime folder where it is the user's own and
+// private, else one of the user's in /tmp, made private; never a folder someone else holds.
+TEST(UserRuntimeFolder, IsTheUsersOwnPrivateFolderWhateverIsThere)
+{
+    const std::string uid = std::to_string(::geteuid());
+    const struct {
+        const char* name;
+        mode_t session;     // 0: no session folder
+        uid_t sessionOwner; // -1: ours
+        mode_t inTmp;       // 0: none there yet
+        uid_t inTmpOwner;
+        const char* expected; // "session", "tmp" or ""
+    } cases[] = {
+        {"the session's folder", 0700, static_cast<uid_t>(-1), 0, 0, "session"},
+        {"no session folder: one made in /tmp", 0, 0, 0, 0, "tmp"},
+        {"a session folder others may enter", 0755, static_cast<uid_t>(-1), 0, 0, "tmp"},
+        {"the one in /tmp from before", 0, 0, 0700, static_cast<uid_t>(-1), "tmp"},
+        {"one in /tmp others may enter", 0, 0, 0755, static_cast<uid_t>(-1), ""},
+        {"another user's session folder", 0700, 65534, 0, 0, "tmp"},
+        {"another user's folder in /tmp", 0, 0, 0700, 65534, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if ((c.sessionOwner != static_cast<uid_t>(-1) && c.session) ||
+            (c.inTmpOwner != static_cast<uid_t>(-1) && c.inTmp)) {
+            if (::geteuid() != 0) {
+                std::printf("not tried here, without root: %s\n", c.name);
+                continue;
+            }
+        }
+        skyvane::test::TempDir dir;
+        const std::string root = dir.filePath("run-user");
+        const std::string tmp = dir.filePath("tmp");
+        ASSERT_EQ(::mkdir(root.c_str(), 0755), 0);
+        ASSERT_EQ(::mkdir(tmp.c_str(), 01777), 0);
+        ASSERT_EQ(::chmod(tmp.c_str(), 01777), 0);
+        const std::string session = root + '/' + uid;
+        const std::string inTmp = tmp + "/skyvane-" + uid;
+        for (const auto& [path, mode, owner] : {std::tuple{session, c.session, c.sessionOwner},
+                                                std::tuple{inTmp, c.inTmp, c.inTmpOwner}}) {
+            if (!mode)
+                continue;
+            ASSERT_EQ(::mkdir(path.c_str(), mode), 0);
+            ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+            if (owner != static_cast<uid_t>(-1)) {
+                ASSERT_EQ(::chown(path.c_str(), owner, owner), 0);
+            }
+        }
+        const std::string expected = std::string(c.expected) == "session" ? session
+                                     : std::string(c.expected) == "tmp"   ? inTmp
+                                                                          : "";
+        EXPECT_EQ(skyvane::os::posix::userRuntimeFolderIn(root, tmp), expected);
+        struct stat st {};
+        if (expected == inTmp) {
+            ASSERT_EQ(::lstat(inTmp.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0700u);
+        }
+        if (c.inTmp) {
+            ASSERT_EQ(::lstat(inTmp.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, c.inTmp) << "a folder that was there was changed";
+        }
+    }
+}
+
+// A copy started with XDG_RUNTIME_DIR and one started without it (cron, an ssh shell) are
+// copies of one user in one folder: the second opens the settings window. So also where the
+// session has no runtime folder and the program folder is open to everyone. Each copy runs
+// with /run and /tmp of the test's own, in a mount namespace, so that the real ones stay
+// untouched.
+TEST_F(InstanceQuery, CopiesFindEachOtherWhateverTheirEnvironment)
+{
+    using skyvane::test::onPath;
+    if (::geteuid() != 0 || !onPath("unshare"))
+        GTEST_SKIP() << "needs root and unshare for a mount namespace";
+    const std::string uid = std::to_string(::geteuid());
+    for (const bool sessionFolder : {true, false}) {
+        SCOPED_TRACE(sessionFolder ? "with /run/user/UID" : "without /run/user/UID");
+        skyvane::test::TempDir dir;
+        const std::string run = dir.filePath("run");
+        const std::string tmp = dir.filePath("tmp");
+        ::mkdir(run.c_str(), 0755);
+        ::mkdir((run + "/user").c_str(), 0755);
+        if (sessionFolder)
+            ::mkdir((run + "/user/" + uid).c_str(), 0700);
+        ::mkdir(tmp.c_str(), 01777);
+        ::chmod(tmp.c_str(), 01777);
+        // Everyone may write the program folder here: it cannot hold the registry. The copies
+        // see it as /tmp/here.
+        const std::string here = tmp + "/here";
+        ::mkdir(here.c_str(), 0777);
+        ::chmod(here.c_str(), 0777);
+        const std::vector<std::string> isolated{
+            "unshare",
+            "--mount",
+            "sh",
+            "-c",
+            "mount --make-rprivate / && mount --bind \"$1\" /run && mount --bind \"$2\" /tmp && "
+            "shift 2 && exec \"$@\"",
+            "isolated",
+            run,
+            tmp};
+        const std::string elsewhere = dir.filePath("elsewhere");
+        ::mkdir(elsewhere.c_str(), 0700);
+        Child* desktop = launch("/tmp/here", isolated, {""}, {"XDG_RUNTIME_DIR=" + elsewhere});
+        ASSERT_EQ(answerOf(desktop), "first");
+        Child* cron = launch("/tmp/here",
+                             [&] {
+                                 std::vector<std::string> command{"env", "-u", "XDG_RUNTIME_DIR"};
+                                 command.insert(command.end(), isolated.begin(), isolated.end());
+                                 return command;
+                             }(),
+                             {""});
+        EXPECT_EQ(answerOf(cron), "previous");
+        const std::string place = sessionFolder ? run + "/user/" + uid : tmp + "/skyvane-" + uid;
+        struct stat st {};
+        ASSERT_EQ(::lstat(place.c_str(), &st), 0) << place;
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+        EXPECT_TRUE(std::filesystem::is_empty(here)) << "wrote into an open folder";
+        EXPECT_TRUE(std::filesystem::is_empty(elsewhere)) << "went by XDG_RUNTIME_DIR";
+        for (auto& copy : copies)
+            copy->kill();
+        copies.clear();
+    }
 }
 
 } // namespace

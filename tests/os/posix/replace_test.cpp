@@ -7,17 +7,21 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
+#include <linux/fs.h>
 #include <map>
 #include <memory>
 #include <optional>
 #include <sched.h>
+#include <utility>
 
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -534,6 +538,127 @@ TEST_F(ReplaceFile, PartFilesOfAKilledCopyAreRemovedAndLiveOnesKept)
     EXPECT_EQ(files(), (Names{"fall_day1.bmp", "fall_day1.bmp.skyvane-part-live"}));
 }
 
+// Targets that a new file could never be renamed over, which cp writes all the same: in a
+// folder that keeps every name (append-only, immutable), and a bind-mounted file. Each is
+// rewritten in place, update after update, and nothing is left beside it.
+TEST_F(ReplaceFile, WhereNoRenameCanWorkTheTargetIsRewrittenInPlace)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to set folder attributes and to mount";
+    // Sets a folder's attribute flag for its lifetime, and clears it again whatever happens.
+    struct Attribute {
+        Bytes folder;
+        int flag;
+        bool set = false;
+        Attribute(Bytes folder, int flag) : folder(std::move(folder)), flag(flag)
+        {
+            os::posix::Fd fd(::open(this->folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            int flags = 0;
+            set = ::ioctl(fd.get(), FS_IOC_GETFLAGS, &flags) == 0 &&
+                  (flags |= flag, ::ioctl(fd.get(), FS_IOC_SETFLAGS, &flags) == 0);
+        }
+        ~Attribute()
+        {
+            os::posix::Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            int flags = 0;
+            if (set && ::ioctl(fd.get(), FS_IOC_GETFLAGS, &flags) == 0) {
+                flags &= ~flag;
+                ::ioctl(fd.get(), FS_IOC_SETFLAGS, &flags);
+            }
+        }
+    };
+    ASSERT_EQ(::mkdir(path("pictures").c_str(), 0755), 0);
+    const Bytes pictures[] = {path("pictures/one.bmp"), path("pictures/two.bmp"),
+                              path("pictures/three.bmp")};
+    for (const Bytes& picture : pictures)
+        make(picture, "a picture named " + picture);
+    const auto updatesInPlace = [&](const Bytes& folder, bool missing) {
+        const Bytes target = folder + "/fall_day1.bmp";
+        for (const Bytes& picture : pictures) {
+            const core::CopyStatus copied = os::posix::copyOver(picture, target);
+            ASSERT_TRUE(copied) << test::describe(copied.error().file);
+            EXPECT_EQ(test::readBytes(target), test::readBytes(picture));
+        }
+        EXPECT_EQ(test::filesIn(folder), Names{"fall_day1.bmp"}) << (missing ? "made new" : "");
+    };
+    for (const auto& [name, flag] :
+         {std::pair{"append-only", FS_APPEND_FL}, std::pair{"immutable", FS_IMMUTABLE_FL}}) {
+        for (const bool missing : {false, true}) {
+            if (missing && flag == FS_IMMUTABLE_FL)
+                continue; // takes no new file at all
+            SCOPED_TRACE(std::string(name) + (missing ? ", no target yet" : ""));
+            const Bytes folder = path(std::string(name) + (missing ? "-new" : ""));
+            ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+            if (!missing)
+                make(folder + "/fall_day1.bmp", "old");
+            const Attribute attribute(folder, flag);
+            if (!attribute.set) {
+                std::printf("not tried here, where the folder cannot be made %s\n", name);
+                continue;
+            }
+            updatesInPlace(folder, missing);
+        }
+    }
+
+    SCOPED_TRACE("bind-mounted file");
+    ASSERT_EQ(::mkdir(path("cache").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(path("elsewhere").c_str(), 0755), 0);
+    make(path("cache/fall_day1.bmp"), "under the mount");
+    make(path("elsewhere/backdrop.bmp"), "old");
+    if (test::run(
+            {"mount", "--bind", path("elsewhere/backdrop.bmp"), path("cache/fall_day1.bmp")}) != 0)
+        GTEST_SKIP() << "a file cannot be bind-mounted here";
+    struct Unmount {
+        Bytes at;
+        ~Unmount() { test::run({"umount", at}); }
+    } unmount{path("cache/fall_day1.bmp")};
+    updatesInPlace(path("cache"), false);
+    EXPECT_EQ(test::readBytes(path("elsewhere/backdrop.bmp")), test::readBytes(pictures[2]));
+}
+
+// A target with a second name is rewritten in place under a lock, which another program may
+// hold too: the refusal says who holds it, a copy of ours or another program.
+TEST_F(ReplaceFile, ALockOnTheTargetIsNamedByWhoHoldsIt)
+{
+    make(path("fall_day1.bmp"), "old");
+    ASSERT_EQ(::link(path("fall_day1.bmp").c_str(), path("second.bmp").c_str()), 0);
+    for (const bool ours : {false, true}) {
+        SCOPED_TRACE(ours ? "a copy of ours" : "another program");
+        os::posix::Fd holder(::open(path("fall_day1.bmp").c_str(), O_RDWR | O_CLOEXEC));
+        ASSERT_EQ(::flock(holder.get(), LOCK_EX), 0);
+        if (ours)
+            os::posix::markAsOurs(holder.get(), true);
+        const auto error = errorOf(replaceFile(path("fall_day1.bmp"), Content::of("new")));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->problem, ours ? Problem::Busy : Problem::LockedByOther)
+            << test::describe(*error);
+        EXPECT_EQ(test::readBytes(path("fall_day1.bmp")), "old");
+    }
+    // A whole-file lock of fcntl is another program's too, though it covers our mark.
+    os::posix::Fd holder(::open(path("fall_day1.bmp").c_str(), O_RDWR | O_CLOEXEC));
+    ASSERT_EQ(::flock(holder.get(), LOCK_EX), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        struct flock whole {};
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;
+        const int fd = ::open(path("second.bmp").c_str(), O_RDWR | O_CLOEXEC);
+        ::fcntl(fd, F_SETLK, &whole);
+        ::pause();
+        ::_exit(0);
+    }
+    ::usleep(100000);
+    const auto error = errorOf(replaceFile(path("fall_day1.bmp"), Content::of("new")));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->problem, Problem::LockedByOther) << test::describe(*error);
+    holder.reset();
+    // Once nobody holds it, the rewrite takes the lock and goes on.
+    ASSERT_TRUE(replaceFile(path("fall_day1.bmp"), Content::of("new")));
+    EXPECT_EQ(test::readBytes(path("second.bmp")), "new");
+}
+
 // copyOver, the panorama update: which side failed, and the old target kept.
 class CopyOver : public ::testing::Test {
 protected:
@@ -560,6 +685,11 @@ TEST_F(CopyOver, RefusesASourceThatIsNotARegularFileAndKeepsTheOldTarget)
     make("fall_day1.bmp", "old backdrop");
     ASSERT_EQ(::mkdir(path("a folder").c_str(), 0755), 0);
     ASSERT_EQ(::mkfifo(path("fifo.bmp").c_str(), 0600), 0);
+    // A shell's <(...) names such a pipe: /dev/fd/63, a link of /proc whose words are no path.
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const os::posix::Fd reading(pipe[0]), writing(pipe[1]);
+    const Bytes pipeByName = "/proc/self/fd/" + std::to_string(reading.get());
     const struct {
         const char* name;
         Bytes source;
@@ -567,6 +697,7 @@ TEST_F(CopyOver, RefusesASourceThatIsNotARegularFileAndKeepsTheOldTarget)
         Kind kind;
     } cases[] = {
         {"FIFO", path("fifo.bmp"), Problem::NotRegular, Kind::Fifo},
+        {"pipe by its name in /proc", pipeByName, Problem::NotRegular, Kind::Fifo},
         {"device", "/dev/zero", Problem::NotRegular, Kind::CharDevice},
         {"folder", path("a folder"), Problem::NotRegular, Kind::Folder},
         {"missing", path("nowhere.bmp"), Problem::System, Kind::Other},
@@ -588,6 +719,35 @@ TEST_F(CopyOver, RefusesASourceThatIsNotARegularFileAndKeepsTheOldTarget)
         }
         EXPECT_EQ(test::readBytes(path("fall_day1.bmp")), "old backdrop");
     }
+}
+
+// /proc and /sys files say their size is 0 and have content: the copy takes what reading gives
+// until its end, as cp does, by either way of replacing the target. An empty file stays empty.
+TEST_F(CopyOver, ASourceThatSaysItHasNoSizeIsCopiedToItsEnd)
+{
+    const Bytes version = test::readBytes("/proc/version");
+    ASSERT_FALSE(version.empty());
+    struct stat st {};
+    ASSERT_EQ(::stat("/proc/version", &st), 0);
+    ASSERT_EQ(st.st_size, 0) << "/proc/version says it has a size here";
+    make("empty.bmp", "");
+    for (const bool secondName : {false, true}) {
+        SCOPED_TRACE(secondName ? "rewritten in place" : "renamed over");
+        make("fall_day1.bmp", "old backdrop");
+        if (secondName) {
+            ASSERT_EQ(::link(path("fall_day1.bmp").c_str(), path("second.bmp").c_str()), 0);
+        }
+        const core::CopyStatus copied = os::posix::copyOver("/proc/version", path("fall_day1.bmp"));
+        ASSERT_TRUE(copied) << test::describe(copied.error().file);
+        EXPECT_EQ(test::readBytes(path("fall_day1.bmp")), version);
+        ASSERT_TRUE(os::posix::copyOver(path("empty.bmp"), path("fall_day1.bmp")));
+        EXPECT_EQ(test::readBytes(path("fall_day1.bmp")), "");
+        if (secondName) {
+            EXPECT_EQ(statOf(path("second.bmp")).st_ino, statOf(path("fall_day1.bmp")).st_ino);
+            ::unlink(path("second.bmp").c_str());
+        }
+    }
+    EXPECT_EQ(test::filesIn(dir.path()), (Names{"empty.bmp", "fall_day1.bmp"}));
 }
 
 TEST_F(CopyOver, ATargetThatCannotBeReplacedIsTheTargetsFault)
@@ -797,6 +957,125 @@ TEST(SmallFileSystem, ReplacesWhereCpWouldAndNeverLeavesHalfAFile)
     }
     if (tried == 0)
         GTEST_SKIP() << "no small file system could be mounted here";
+}
+
+} // namespace
+
+namespace {
+
+// Runs the copy in a child process of that user; the errno value of its failure, 0 for none, or
+// -1 where the child could not become the user.
+int copyOverAs(uid_t uid, gid_t gid, const Bytes& source, const Bytes& target)
+{
+    int pipe[2];
+    if (::pipe(pipe) != 0)
+        return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe[0]);
+        int code = -1;
+        if (::setgroups(0, nullptr) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0) {
+            const core::CopyStatus copied = os::posix::copyOver(source, target);
+            code = copied ? 0 : copied.error().file.code;
+        }
+        (void)!::write(pipe[1], &code, sizeof code);
+        ::_exit(0);
+    }
+    ::close(pipe[1]);
+    int code = -1;
+    (void)!::read(pipe[0], &code, sizeof code);
+    ::close(pipe[0]);
+    ::waitpid(child, nullptr, 0);
+    return code;
+}
+
+// A panorama larger than the room left: the update fails with the system's words, the old
+// target stays, and every block the update reserved for the copy is given back, so that the
+// disk holds after the failure exactly the room it held before (ext4 keeps what a failed
+// fallocate took, unless it is given back). By the rename and by the in-place way alike, and for
+// a quota as for a full disk.
+TEST(FullFileSystem, AFailedUpdateGivesBackEveryBlockItReserved)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to mount file systems";
+    test::TempDir dir;
+    const struct {
+        const char* type;
+        long long size;
+        const char* options;
+        bool quota; // the user nobody may use 4 MiB of it, a disk's room notwithstanding
+    } systems[] = {
+        {"ext4", 64ll << 20, "", false},      {"xfs", 300ll << 20, "", false},
+        {"btrfs", 128ll << 20, "", false},    {"tmpfs", 32ll << 20, "", false},
+        {"xfs", 300ll << 20, "uquota", true},
+    };
+    int tried = 0;
+    for (const auto& system : systems) {
+        const std::string name = std::string(system.type) + (system.quota ? " with a quota" : "");
+        SCOPED_TRACE(name);
+        if (system.quota && !test::onPath("xfs_quota")) {
+            std::printf("not tried here, without xfs_quota: %s\n", name.c_str());
+            continue;
+        }
+        const test::Mount mount(dir.filePath("mnt"), system.type, system.size, system.options);
+        if (!mount.mounted()) {
+            std::printf("not tried here: %s: %s\n", name.c_str(), mount.why().c_str());
+            continue;
+        }
+        ++tried;
+        const auto at = [&](const char* file) { return mount.path() + '/' + file; };
+        const Bytes cache = at("cache");
+        ASSERT_EQ(::mkdir(cache.c_str(), 0755), 0);
+        const uid_t user = system.quota ? nobody : ::geteuid();
+        const gid_t group = system.quota ? nogroup : ::getegid();
+        if (system.quota) {
+            ASSERT_EQ(test::run({"xfs_quota", "-x", "-c",
+                                 "limit -u bhard=4m " + std::to_string(nobody), mount.path()}),
+                      0);
+        }
+        ASSERT_EQ(::chown(cache.c_str(), user, group), 0);
+        if (!system.quota) {
+            // The disk full but for a few MiB, in steps, since btrfs takes room for its own
+            // records as it goes.
+            const os::posix::Fd filler(
+                ::open(at("filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+            off_t filled = 0;
+            for (long long step = mount.freeRoom() - (4 << 20);
+                 step >= (1 << 20) && mount.freeRoom() > (4 << 20);) {
+                if (::fallocate(filler.get(), 0, filled, step) == 0)
+                    filled += step;
+                else
+                    step /= 2;
+            }
+        }
+        // More than the room; where the room is the quota's, on the same disk.
+        const Bytes panorama = system.quota ? at("panorama.bmp") : dir.filePath("panorama.bmp");
+        const long long room = system.quota ? (4 << 20) : mount.freeRoom();
+        make(panorama, Bytes(static_cast<std::size_t>(room + (2 << 20)), 'n'));
+        const Bytes old(4096, 'o');
+        for (const bool secondName : {false, true}) {
+            SCOPED_TRACE(secondName ? "rewritten in place" : "renamed over");
+            const Bytes target = cache + "/fall_day1.bmp";
+            make(target, old);
+            ASSERT_EQ(::chown(target.c_str(), user, group), 0);
+            if (secondName) {
+                ASSERT_EQ(::link(target.c_str(), (cache + "/second.bmp").c_str()), 0);
+            }
+            const long long before = mount.freeRoom();
+            const int code = copyOverAs(user, group, panorama, target);
+            EXPECT_EQ(code, system.quota ? EDQUOT : ENOSPC) << std::strerror(code);
+            EXPECT_TRUE(test::readBytes(target) == old) << "the old target changed";
+            EXPECT_EQ(mount.freeRoom(), before)
+                << "the failed update kept " << before - mount.freeRoom()
+                << " bytes; the target holds " << statOf(target).st_blocks * 512;
+            const Names expected =
+                secondName ? Names{"fall_day1.bmp", "second.bmp"} : Names{"fall_day1.bmp"};
+            EXPECT_EQ(test::filesIn(cache), expected);
+            ::unlink((cache + "/second.bmp").c_str());
+        }
+    }
+    if (tried == 0)
+        GTEST_SKIP() << "no file system could be mounted here";
 }
 
 } // namespace

@@ -1,11 +1,15 @@
 #include "alternating_values.h"
 #include "core/settings.h"
 #include "os/posix/posix_system.h"
+#include "os/posix/settings_folder.h"
+#include "os/posix/user_folder.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <random>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,6 +62,7 @@ TEST_F(SettingsFile, FailuresNameTheFileAndTheTrueCause)
     EXPECT_EQ(created.error().file, missingFolder);
     EXPECT_EQ(created.error().io->problem, Problem::MissingFolder);
     EXPECT_EQ(created.error().io->path, dir.filePath("no such folder"));
+    EXPECT_TRUE(created.error().notCreated);
 
     ASSERT_EQ(::mkdir(path().c_str(), 0755), 0); // a folder where the file should be
     const auto loaded = load(path());
@@ -75,6 +80,31 @@ TEST_F(SettingsFile, FailuresNameTheFileAndTheTrueCause)
 }
 
 // A FIFO as the settings file would block an open for reading until a writer comes.
+// A settings file of a terabyte (sparse, or grown so by a runaway writer) is refused by its
+// size, before any memory is taken for it; a long list of entries still reads.
+TEST_F(SettingsFile, AFileTooLargeToHoldIsRefusedWithoutTakingItsRoom)
+{
+    for (const std::int64_t size : {std::int64_t{1} << 40, core::largestRead + 1}) {
+        SCOPED_TRACE(size);
+        test::writeBytes(path(), "");
+        ASSERT_EQ(::truncate(path().c_str(), size), 0);
+        const auto read = load(path());
+        ASSERT_FALSE(read);
+        ASSERT_TRUE(read.error().io);
+        EXPECT_FALSE(read.error().notCreated);
+        EXPECT_EQ(read.error().io->problem, Problem::TooLarge);
+        EXPECT_EQ(read.error().io->size, size);
+        EXPECT_EQ(read.error().io->path, path());
+    }
+    Bytes many;
+    while (many.size() < (64 << 20))
+        many += "/pictures/a panorama of some length.bmp\r\n";
+    test::writeBytes(path(), "/t.bmp\r\n10\r\n" + many);
+    const auto read = load(path());
+    ASSERT_TRUE(read) << test::describe(*read.error().io);
+    EXPECT_EQ(read.value().panoramas.size(), many.size() / 41);
+}
+
 TEST_F(SettingsFile, AFifoIsRefusedWithoutWaitingForAWriter)
 {
     ASSERT_EQ(::mkfifo(path().c_str(), 0600), 0);
@@ -183,6 +213,58 @@ TEST_F(SettingsFile, ReaderNeverSeesAPartialFileWhileAnotherProcessSaves)
 
 // Two settings windows that save at the same moment: each save succeeds, and the file is the
 // one or the other whole.
+// A save that rewrites the file in place (it has a second name) killed at any moment: the
+// next read finds the old list or the new one whole, never a mix of the two, and nothing of the
+// killed save stays behind.
+TEST_F(SettingsFile, ASaveInPlaceKilledAtAnyMomentLeavesOneListWhole)
+{
+    // Lists of a few MiB, so that a kill falls in the middle of a rewrite often.
+    Values values[] = {test::alternatingValues(0), test::alternatingValues(1)};
+    for (Values& v : values) {
+        const std::size_t count = v.panoramas.size();
+        for (std::size_t i = count; i < count * 40; ++i)
+            v.panoramas.push_back(v.panoramas[i % count] + " " + std::to_string(i));
+    }
+    const Bytes a = dir.filePath("a.ini"), b = dir.filePath("b.ini");
+    ASSERT_TRUE(write(a, values[0]));
+    ASSERT_TRUE(write(b, values[1]));
+    ASSERT_TRUE(write(path(), values[0]));
+    const Bytes other = dir.filePath("second name.ini");
+    ASSERT_EQ(::link(path().c_str(), other.c_str()), 0);
+    const auto whole = [&](const Contents& c) {
+        for (const Values& v : values) {
+            if (c.target == v.target && c.interval == v.interval && c.panoramas == v.panoramas)
+                return true;
+        }
+        return false;
+    };
+    std::mt19937 random(20240607);
+    int mixed = 0;
+    const int kills = 100;
+    for (int kill = 0; kill < kills; ++kill) {
+        test::Child writer({SETTINGS_WRITER, path(), "100000", a, b});
+        ASSERT_TRUE(writer.started());
+        ::usleep(std::uniform_int_distribution<useconds_t>(20000, 80000)(random));
+        writer.kill();
+        writer.wait();
+        const auto read = load(path());
+        ASSERT_TRUE(read) << (read.error().io ? test::describe(*read.error().io) : "");
+        mixed += whole(read.value()) ? 0 : 1;
+    }
+    EXPECT_EQ(mixed, 0) << mixed << " of " << kills << " kills left a mixed file";
+    EXPECT_EQ(test::readBytes(other), test::readBytes(path())) << "no longer one file";
+    EXPECT_EQ(test::filesIn(dir.path()),
+              (std::vector<Bytes>{"a.ini", "b.ini", "second name.ini", "skyvane.ini"}));
+    // And no journal of it is left in the user's runtime folder.
+    const Bytes runtime = os::posix::userRuntimeFolder();
+    for (const Bytes& name : runtime.empty() ? std::vector<Bytes>{} : test::filesIn(runtime)) {
+        struct stat st {};
+        ASSERT_EQ(::stat(path().c_str(), &st), 0);
+        EXPECT_EQ(name.find("skyvane-journal-" + std::to_string(st.st_ino)), Bytes::npos) << name;
+        EXPECT_EQ(name.find("-" + std::to_string(st.st_ino) + "-"), Bytes::npos) << name;
+    }
+}
+
 TEST_F(SettingsFile, TwoCopiesSavingAtOnceNeverFail)
 {
     ASSERT_TRUE(write(path(), test::alternatingValues(0)));
@@ -197,3 +279,42 @@ TEST_F(SettingsFile, TwoCopiesSavingAtOnceNeverFail)
 }
 
 } // namespace
+
+// Beside the program, unless a system-wide install put its marker there: then in the user's own
+// folder, by the base directory rules, made private where it is missing.
+TEST(SettingsFolder, IsTheUsersOwnBesideTheMarkerElseTheProgramFolder)
+{
+    test::TempDir dir;
+    const Bytes program = dir.filePath("lib/skyvane");
+    ASSERT_EQ(test::run({"mkdir", "-p", program}), 0);
+    const Bytes home = dir.filePath("home");
+    const Bytes config = dir.filePath("config");
+    const Bytes slashed = config + "//";
+    using os::posix::settingsFolderFor;
+    EXPECT_EQ(settingsFolderFor(program, config.c_str(), home.c_str()), program);
+
+    test::writeBytes(program + "/per-user-settings", "");
+    const struct {
+        const char* name;
+        const char* configHome;
+        Bytes expected;
+    } cases[] = {
+        {"XDG_CONFIG_HOME", config.c_str(), config + "/skyvane"},
+        {"XDG_CONFIG_HOME with a trailing slash", slashed.c_str(), config + "/skyvane"},
+        {"no XDG_CONFIG_HOME", nullptr, home + "/.config/skyvane"},
+        {"a relative XDG_CONFIG_HOME, which counts as none", "config", home + "/.config/skyvane"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(settingsFolderFor(program, c.configHome, home.c_str()), c.expected);
+        struct stat st {};
+        ASSERT_EQ(::stat(c.expected.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+    }
+    // A folder that is there keeps its mode.
+    ASSERT_EQ(::chmod((config + "/skyvane").c_str(), 0750), 0);
+    EXPECT_EQ(settingsFolderFor(program, config.c_str(), home.c_str()), config + "/skyvane");
+    struct stat st {};
+    ASSERT_EQ(::stat((config + "/skyvane").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0750u);
+}

@@ -15,6 +15,7 @@
 #include <spawn.h>
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -253,6 +254,79 @@ bool Child::running()
     if (::waitpid(pid_, &status_, WNOHANG) == pid_)
         reaped_ = true;
     return !reaped_;
+}
+
+Mount::Mount(const core::Bytes& folder, const std::string& type, long long bytes,
+             const std::string& options)
+    : folder_(folder)
+{
+    if (::geteuid() != 0) {
+        why_ = "needs root to mount a file system";
+        return;
+    }
+    ::mkdir(folder.c_str(), 0755);
+    std::vector<std::string> mount{"mount"};
+    if (type == "tmpfs") {
+        mount.insert(mount.end(),
+                     {"-t", "tmpfs", "-o",
+                      "size=" + std::to_string(bytes) + (options.empty() ? "" : "," + options),
+                      "none"});
+    } else {
+        const std::string image = folder + ".image";
+        const std::string mkfs = "mkfs." + type;
+        if (!onPath(mkfs)) {
+            why_ = mkfs + " is not installed";
+            return;
+        }
+        const int fd = ::open(image.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0 || ::ftruncate(fd, bytes) != 0) {
+            why_ = "cannot make the image " + image;
+            if (fd >= 0)
+                ::close(fd);
+            return;
+        }
+        ::close(fd);
+        std::vector<std::string> make{mkfs};
+        if (type == "xfs" || type == "btrfs")
+            make.push_back("-f");
+        if (type.rfind("ext", 0) == 0)
+            make.insert(make.end(), {"-q", "-F", "-b", "4096"});
+        if (type == "btrfs")
+            make.push_back("-q");
+        make.push_back(image);
+        if (run(make) != 0) {
+            why_ = "cannot make " + type + " in " + image;
+            return;
+        }
+        mount.insert(mount.end(), {"-o", "loop" + (options.empty() ? "" : "," + options), image});
+    }
+    mount.push_back(folder);
+    if (run(mount) != 0) {
+        why_ = "cannot mount " + type + (options.empty() ? "" : " with " + options) +
+               " here (no loop device, or no support in this kernel)";
+        return;
+    }
+    mounted_ = true;
+}
+
+Mount::~Mount()
+{
+    if (mounted_ && run({"umount", folder_}) != 0)
+        run({"umount", "-l", folder_});
+    ::unlink((folder_ + ".image").c_str());
+}
+
+long long Mount::freeRoom() const
+{
+    const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::syncfs(fd);
+        ::close(fd);
+    }
+    struct statvfs fs {};
+    if (::statvfs(folder_.c_str(), &fs) != 0)
+        return -1;
+    return static_cast<long long>(fs.f_bfree) * static_cast<long long>(fs.f_frsize);
 }
 
 int run(const std::vector<std::string>& command)

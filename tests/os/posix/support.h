@@ -85,6 +85,31 @@ private:
     int status_ = 0;
 };
 
+// A small file system of its own, mounted at folder for the object's lifetime and unmounted
+// (its loop device detached) when it goes, whatever the test did: "tmpfs", or a type that mkfs
+// makes in an image file beside folder, never on the machine's own disks. Needs root and the
+// type's mkfs; where either is missing, mounted() is false and why() says what was missing.
+class Mount {
+public:
+    Mount(const core::Bytes& folder, const std::string& type, long long bytes,
+          const std::string& options = {});
+    ~Mount();
+    Mount(const Mount&) = delete;
+    Mount& operator=(const Mount&) = delete;
+
+    bool mounted() const { return mounted_; }
+    const std::string& why() const { return why_; }
+    const core::Bytes& path() const { return folder_; }
+    // Free room in bytes, as statvfs tells it to root, after the file system's pending writes
+    // and frees are done.
+    long long freeRoom() const;
+
+private:
+    core::Bytes folder_;
+    bool mounted_ = false;
+    std::string why_;
+};
+
 // Runs a command to its end; its exit code, or -1.
 int run(const std::vector<std::string>& command);
 

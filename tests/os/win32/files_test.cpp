@@ -9,7 +9,10 @@
 
 #include <windows.h>
 
+#include <winioctl.h>
+
 using namespace skyvane;
+using namespace std::literals;
 using os::win32::Way;
 
 namespace {
@@ -235,12 +238,141 @@ TEST(Copy, CopiesByteForByteAndSaysWhichSideFailed)
     EXPECT_EQ(folderSource.error().cause, core::CopyError::Cause::Source);
     EXPECT_EQ(folderSource.error().file.kind, core::Kind::Folder);
 
+    // A name longer than Windows takes (a runaway line of the settings file) is refused as such.
+    core::CopyStatus runaway =
+        os::win32::copyFile("C:\\" + core::Bytes(1 << 20, 'x'), folder.bytes(L"target.bmp"));
+    ASSERT_FALSE(runaway.ok());
+    EXPECT_EQ(runaway.error().cause, core::CopyError::Cause::Source);
+    EXPECT_EQ(runaway.error().file.code, ERROR_FILENAME_EXCED_RANGE);
+
     core::CopyStatus missingFolder =
         os::win32::copyFile(folder.bytes(L"sunset.bmp"), folder.bytes(L"none\\target.bmp"));
     ASSERT_FALSE(missingFolder.ok());
     EXPECT_EQ(missingFolder.error().cause, core::CopyError::Cause::Target);
     EXPECT_EQ(missingFolder.error().file.problem, core::Problem::MissingFolder);
     EXPECT_EQ(get(folder.wide(L"target.bmp")), every);
+}
+
+// A panorama is copied a piece at a time, never read whole: a sparse file of a terabyte is a
+// message (the disk has no room for its copy), given before a byte is written, and the old
+// target stays, by either way of replacing it.
+TEST(Copy, APanoramaLargerThanTheDiskIsAMessageNotAnEnd)
+{
+    Folder folder;
+    {
+        HANDLE file = CreateFileW(folder.wide(L"huge.bmp").c_str(), GENERIC_WRITE, 0, nullptr,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        DWORD returned = 0;
+        DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
+        LARGE_INTEGER size;
+        size.QuadPart = LONGLONG{1} << 40;
+        ASSERT_TRUE(SetFilePointerEx(file, size, nullptr, FILE_BEGIN) && SetEndOfFile(file));
+        CloseHandle(file);
+    }
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "rewritten in place" : "swapped in");
+        put(folder.wide(L"target.bmp"), oldContent);
+        const HANDLE reader =
+            held ? holdOpen(folder.wide(L"target.bmp"), FILE_SHARE_READ | FILE_SHARE_WRITE)
+                 : nullptr;
+        core::CopyStatus copied =
+            os::win32::copyFile(folder.bytes(L"huge.bmp"), folder.bytes(L"target.bmp"));
+        if (reader)
+            CloseHandle(reader);
+        ASSERT_FALSE(copied.ok());
+        EXPECT_EQ(copied.error().cause, core::CopyError::Cause::Target);
+        EXPECT_EQ(copied.error().file.code, ERROR_DISK_FULL) << copied.error().file.reason;
+        EXPECT_EQ(get(folder.wide(L"target.bmp")), oldContent);
+        EXPECT_EQ(folder.names(), (std::set<std::wstring>{L"huge.bmp", L"target.bmp"}));
+    }
+    // Larger than the pieces it is copied in, and whole.
+    core::Bytes large;
+    for (int i = 0; large.size() < (5u << 20) / 2; ++i)
+        large += std::to_string(i) + ",";
+    put(folder.wide(L"large.bmp"), large);
+    ASSERT_TRUE(os::win32::copyFile(folder.bytes(L"large.bmp"), folder.bytes(L"target.bmp")));
+    EXPECT_EQ(get(folder.wide(L"target.bmp")), large);
+}
+
+// The names Windows is given lift the limit of MAX_PATH: the whole path, folded as Windows
+// folds it, behind the prefix for a drive or a share; a device keeps its own form.
+TEST(LongName, IsTheWholePathBehindThePrefix)
+{
+    wchar_t here[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, here);
+    std::wstring cwd = here;
+    if (cwd.back() != L'\\')
+        cwd += L'\\';
+    const struct {
+        const wchar_t* path;
+        std::wstring expected;
+    } cases[] = {
+        {L"C:\\aw\\fall_day1.bmp", L"\\\\?\\C:\\aw\\fall_day1.bmp"},
+        {L"C:/aw/textures/../fall_day1.bmp", L"\\\\?\\C:\\aw\\fall_day1.bmp"},
+        {L"\\\\server\\share\\fall_day1.bmp", L"\\\\?\\UNC\\server\\share\\fall_day1.bmp"},
+        {L"\\\\?\\C:\\aw\\fall_day1.bmp", L"\\\\?\\C:\\aw\\fall_day1.bmp"},
+        {L"\\\\.\\NUL", L"\\\\.\\NUL"},
+        {L"fall_day1.bmp", L"\\\\?\\" + cwd + L"fall_day1.bmp"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(os::win32::longName(c.path), c.expected) << std::filesystem::path(c.path);
+}
+
+// A target whose path is longer than MAX_PATH is replaced, by either way, as a shorter one is,
+// and the file beside it for the swap leaves nothing.
+TEST(LongName, ATargetPastMaxPathIsReplaced)
+{
+    Folder folder;
+    std::wstring deep = L"\\\\?\\" + folder.wide(L"");
+    while (deep.back() == L'\\')
+        deep.pop_back(); // the prefix folds no doubled separator
+    for (int i = 0; deep.size() < 2 * MAX_PATH; ++i) {
+        deep += L"\\a folder with a long name " + std::to_wstring(i);
+        ASSERT_TRUE(CreateDirectoryW(deep.c_str(), nullptr)) << GetLastError();
+    }
+    const std::wstring target = deep.substr(4) + L"\\fall_day1.bmp";
+    const core::Bytes name = *os::win32::narrow(target);
+    ASSERT_GT(target.size(), MAX_PATH);
+    ASSERT_TRUE(os::win32::replaceFile(name, oldContent));
+    core::FileResult<Way> replaced = os::win32::replaceFile(name, newContent);
+    ASSERT_TRUE(replaced.ok()) << replaced.error().reason;
+    EXPECT_EQ(replaced.value(), Way::Atomic);
+    EXPECT_EQ(os::win32::readFile(name).value(), newContent);
+    std::set<std::wstring> left;
+    WIN32_FIND_DATAW found;
+    const HANDLE listing = FindFirstFileW((deep + L"\\*").c_str(), &found);
+    ASSERT_NE(listing, INVALID_HANDLE_VALUE);
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            left.insert(found.cFileName);
+    } while (FindNextFileW(listing, &found));
+    FindClose(listing);
+    EXPECT_EQ(left, std::set<std::wstring>{L"fall_day1.bmp"});
+    // Taken down by the long names, which the folder's own clean-up does not use.
+    DeleteFileW((deep + L"\\fall_day1.bmp").c_str());
+    const std::size_t top = L"\\\\?\\"sv.size() + folder.wide(L"").size() - 1;
+    for (; deep.size() > top; deep.resize(deep.rfind(L'\\')))
+        RemoveDirectoryW(deep.c_str());
+}
+
+// A settings file of a terabyte (sparse) is refused by its size, before any memory is taken.
+TEST(ReadFile, AFileTooLargeToHoldIsRefusedWithoutTakingItsRoom)
+{
+    Folder folder;
+    HANDLE file = CreateFileW(folder.wide(L"skyvane.ini").c_str(), GENERIC_WRITE, 0, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD returned = 0;
+    DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
+    LARGE_INTEGER size;
+    size.QuadPart = LONGLONG{1} << 40;
+    ASSERT_TRUE(SetFilePointerEx(file, size, nullptr, FILE_BEGIN) && SetEndOfFile(file));
+    CloseHandle(file);
+    core::FileResult<core::Bytes> read = os::win32::readFile(folder.bytes(L"skyvane.ini"));
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(read.error().problem, core::Problem::TooLarge);
+    EXPECT_EQ(read.error().size, LONGLONG{1} << 40);
 }
 
 TEST(CreateIfMissing, CreatesAnEmptyFileAndChangesNoExistingOne)

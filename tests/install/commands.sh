@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# The installed commands with real windows on a private X server. The menu entry opens the
+# settings window whether or not the background copy runs, and starts that copy when none does;
+# the login entry starts only the hidden copy. skyvane-stop ends the hidden copy at once and
+# asks a settings window to close: its save question comes up, waiting until an open dialog is
+# closed; a second stop, or the end of the display, ends the window without it.
+source "$(dirname "$0")/../lib/x11.sh"
+source "$(dirname "$0")/lib.sh"
+start_x
+
+prefix=$work/prefix
+install_into "$prefix"
+ini=$prefix/lib/skyvane/skyvane.ini
+# Hand-edited lines end in LF alone; the program writes CR LF, which tells a save.
+printf '%s\n10\n%s\n' "$work/fall_day1.bmp" "$work/sky.bmp" >"$ini"
+handwritten=$(cat "$ini")
+
+# run_entry FILE: starts what the desktop entry FILE starts, as a desktop would; sets LAUNCHED.
+run_entry() {
+    local exec
+    exec=$(sed -n 's/^Exec=//p' "$1")
+    (cd "$work" && eval "exec $exec") &
+    LAUNCHED=$!
+    started+=("$LAUNCHED")
+}
+# A copy that the launcher started on its own is no child of the test: every copy of the
+# install is ended with it, found as skyvane-stop finds them.
+trap 'for pid in $(copies_of "$prefix" 2>/dev/null); do kill -9 "$pid" 2>/dev/null; done; cleanup' EXIT
+copies() { copies_of "$prefix"; }
+count_copies() { copies | grep -c . || true; }
+stop_all() {
+    local pid
+    for pid in $(copies); do kill_now "$pid"; done
+    wait_for 10 "no copy of the install left" eval '[[ $(count_copies) -eq 0 ]]'
+}
+menu=$prefix/share/applications/skyvane.desktop
+login=$prefix/share/skyvane/skyvane-autostart.desktop
+
+# The menu with no copy running: the background copy starts, then the settings window.
+run_entry "$menu"
+wait_window "$LAUNCHED" "$TITLE_SETTINGS"
+[[ $(count_copies) -eq 2 ]] || fail "the menu should start the background copy and the window; $(count_copies) copies run"
+for pid in $(copies); do
+    [[ $pid == "$LAUNCHED" ]] || background=$pid
+done
+[[ -z $(windows_of "$background" "$TITLE_SETTINGS") ]] || fail "the background copy the menu started shows a window"
+# The menu again, with the background copy running: one more window, no second background.
+run_entry "$menu"
+wait_window "$LAUNCHED" "$TITLE_SETTINGS"
+[[ $(count_copies) -eq 3 ]] || fail "the second menu click should add one window; $(count_copies) copies run"
+# The login entry while a copy runs starts nothing.
+run_entry "$login"
+wait_exit "$LAUNCHED" 10
+[[ $(count_copies) -eq 3 ]] || fail "the login entry started a copy beside running ones"
+stop_all
+# The login entry with no copy running: one hidden copy, and no window.
+run_entry "$login"
+background=$LAUNCHED
+wait_registered "$background"
+stays_hidden "$background" "the copy of the login entry"
+[[ $(count_copies) -eq 1 ]] || fail "the login entry should start one copy; $(count_copies) run"
+
+# skyvane-stop with the background copy and a settings window: the hidden copy ends at once,
+# the window asks whether to save; No ends it and keeps the file as it was.
+run_entry "$menu"
+settings=$LAUNCHED
+wait_window "$settings" "$TITLE_SETTINGS"
+said=$("$prefix/bin/skyvane-stop")
+[[ $said == *"1 copy ended."*"1 settings window was asked to close"* ]] || fail "skyvane-stop said: $said"
+! alive "$background" || fail "the background copy did not end at once"
+wait_window "$settings" "$TITLE_EXIT" 10
+press_until_exit "$settings" "$WINDOW" alt+n
+[[ $(cat "$ini") == "$handwritten" ]] || fail "No on the question of skyvane-stop changed skyvane.ini"
+
+# Cancel keeps the window, and the next stop asks again; Yes then saves and ends.
+run_entry "$menu"
+settings=$LAUNCHED
+wait_window "$settings" "$TITLE_SETTINGS"
+main=$WINDOW
+"$prefix/bin/skyvane-stop" >/dev/null
+wait_window "$settings" "$TITLE_EXIT" 10
+keys "$WINDOW" Escape
+wait_no_window "$settings" "$TITLE_EXIT" 5
+sleep 0.5
+alive "$settings" || fail "Cancel on the question of skyvane-stop ended the window"
+"$prefix/bin/skyvane-stop" >/dev/null
+wait_window "$settings" "$TITLE_EXIT" 10
+press_until_exit "$settings" "$WINDOW" alt+y
+[[ $(cat "$ini") == $(printf '%s\r\n10\r\n%s\r' "$work/fall_day1.bmp" "$work/sky.bmp") ]] ||
+    fail "Yes on the question of skyvane-stop did not save: $(od -c "$ini" | head -n 5)"
+printf '%s' "$handwritten" >"$ini"
+stop_all
+
+# A dialog that is open holds the close request back until it is closed, as it holds clicks.
+run_entry "$menu"
+settings=$LAUNCHED
+wait_window "$settings" "$TITLE_SETTINGS"
+main=$WINDOW
+keys "$main" alt+h
+wait_window "$settings" "$TITLE_HELP" 10
+help=$WINDOW
+"$prefix/bin/skyvane-stop" >/dev/null
+sleep 1
+[[ -z $(windows_of "$settings" "$TITLE_EXIT") ]] || fail "the question came up over an open Help window"
+alive "$settings" || fail "skyvane-stop ended a window whose Help was open"
+keys "$help" alt+t
+wait_no_window "$settings" "$TITLE_HELP" 5
+wait_window "$settings" "$TITLE_EXIT" 10
+# A second stop while the question is up ends the copy without saving.
+"$prefix/bin/skyvane-stop" >/dev/null
+wait_exit "$settings" 10
+[[ $(cat "$ini") == "$handwritten" ]] || fail "a second skyvane-stop saved skyvane.ini"
+stop_all
+
+# The end of the display ends a settings window as it ends any X client.
+run_entry "$menu"
+settings=$LAUNCHED
+wait_window "$settings" "$TITLE_SETTINGS"
+background=$(copies | grep -vx "$settings")
+kill -TERM "${started[0]}" # the X server
+wait_exit "$settings" 10
+wait_exit "$background" 10
+echo "install_commands: ok"
