@@ -96,16 +96,25 @@ void LineWalk::feed(std::string_view piece)
     // The next CR and LF, found once for every line they end rather than searched for again.
     std::size_t nextCr = piece.find('\r', at);
     std::size_t nextLf = piece.find('\n', at);
+    // The rest of the piece, only counted: past the kept lines, or when the first of them does
+    // not begin within it. A CR that ends the piece may be a CR LF.
+    const auto countRest = [&] {
+        const std::string_view rest = piece.substr(at);
+        const char end = rest.back();
+        const bool ended = end == '\n' || end == '\r';
+        const std::size_t ends = countLines(rest) - (ended ? 0 : 1);
+        if (line < last && line + ends >= first)
+            return false;
+        line += ends;
+        open = !ended;
+        afterCr = end == '\r';
+        return true;
+    };
+    if (at < piece.size() && line < first && countRest())
+        return;
     while (at < piece.size()) {
-        if (line >= last) {
-            // Past the kept lines, only counted: a CR that ends this piece may be a CR LF.
-            const std::string_view rest = piece.substr(at);
-            const char end = rest.back();
-            line += countLines(rest) - (end == '\n' || end == '\r' ? 0 : 1);
-            open = end != '\n' && end != '\r';
-            afterCr = end == '\r';
+        if (line >= last && countRest())
             return;
-        }
         if (nextCr < at)
             nextCr = piece.find('\r', at);
         if (nextLf < at)
