@@ -9,8 +9,10 @@
 # other folders for the build and the downloads.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-command -v x86_64-w64-mingw32-g++-posix >/dev/null && command -v zip >/dev/null &&
-    command -v makensis >/dev/null || bash scripts/install-deps.sh
+if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null || ! command -v zip >/dev/null ||
+    ! command -v makensis >/dev/null; then
+    bash scripts/install-deps.sh
+fi
 
 if [[ -z ${SOURCE_DATE_EPOCH:-} ]]; then
     SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || echo 315532800)

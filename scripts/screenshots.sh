@@ -38,4 +38,4 @@ wait_no_window "$settings" "$TITLE_HELP"
 keys "$main" alt+b
 wait_window "$settings" "$TITLE_ABOUT"
 shot "$WINDOW" "$out/about.png"
-echo "saved: $(cd "$out" && ls *.png | tr '\n' ' ')"
+echo "saved: $(cd "$out" && printf '%s ' -- *.png)"

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Skyvane with warnings as errors and runs every test, builds
-# the Debian package and checks it, then builds and tests again with AddressSanitizer +
-# UndefinedBehaviorSanitizer, builds the core and the Linux layer alone without Qt and runs
-# their tests, cross-builds the Windows program with mingw-w64 and runs its tests under Wine,
-# and fuzzes the settings reader and the interval conversion briefly.
+# Installs what is missing, checks the style of the C++ and shell sources, builds Skyvane with
+# warnings as errors and runs every test, builds the Debian package and checks it, then builds
+# and tests again with AddressSanitizer + UndefinedBehaviorSanitizer, builds the core and the
+# Linux layer alone without Qt and runs their tests, cross-builds the Windows program with
+# mingw-w64 and runs its tests under Wine, and fuzzes the settings reader and the interval
+# conversion briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=$(nproc)
+
+bash scripts/check-style.sh
 
 cmake -S . -B build -DSKYVANE_WERROR=ON -DSKYVANE_BENCH=ON
 cmake --build build -j"$jobs"

@@ -50,7 +50,8 @@ mkfifo "$work/sm-commands"
 started+=($!)
 exec 8>"$work/sm-commands"
 wait_for 10 "the XSMP session manager listening" grep -q '^SESSION_MANAGER=' "$work/sm.log"
-export SESSION_MANAGER=$(sed -n 's/^SESSION_MANAGER=//p' "$work/sm.log")
+SESSION_MANAGER=$(sed -n 's/^SESSION_MANAGER=//p' "$work/sm.log")
+export SESSION_MANAGER
 start_settings "$app"
 settings=$SETTINGS
 wait_for 10 "the settings copy registered over XSMP" grep -q '^registered ' "$work/sm.log"

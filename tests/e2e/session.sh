@@ -16,7 +16,8 @@ manager=$!
 started+=("$manager")
 exec 7>"$work/commands"
 wait_for 10 "the session manager listening" grep -q '^SESSION_MANAGER=' "$log"
-export SESSION_MANAGER=$(sed -n 's/^SESSION_MANAGER=//p' "$log")
+SESSION_MANAGER=$(sed -n 's/^SESSION_MANAGER=//p' "$log")
+export SESSION_MANAGER
 tell() { echo "$1" >&7; }
 seen() { grep -qE "$1" "$log"; }
 count() { grep -cE "$1" "$log" || true; }

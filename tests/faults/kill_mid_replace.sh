@@ -32,7 +32,7 @@ launch "$app" 100
 background=$LAUNCHED
 clean() {
     alive "$background" || fail "the second background copy ended"
-    [[ -z $(ls -A "$work/cache" | grep -vx fall_day1.bmp) ]] && cmp -s "$target" "$panorama"
+    ! ls -A "$work/cache" | grep -qvx fall_day1.bmp && cmp -s "$target" "$panorama"
 }
 wait_for 30 "a whole new target and nothing beside it" clean
 echo "kill_mid_replace: ok"

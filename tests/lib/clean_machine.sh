@@ -28,7 +28,7 @@ if [[ -d $SKYVANE_TEST_HOME ]]; then
     left=$(cd "$SKYVANE_TEST_HOME" && find . -mindepth 1 | sort)
     if [[ -n $left ]]; then
         echo "FAIL: the tests wrote into HOME (in a real run, the user's own):" >&2
-        sed 's/^/  /' <<<"$left" >&2
+        while IFS= read -r line; do echo "  $line"; done <<<"$left" >&2
         bad=1
     fi
 fi

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the tests that run under weston: the compositor runs on its X11 backend inside the
 # test's own Xvfb, so that xdotool's pointer reaches it, and its debug stream tells where each
 # window is. Qt draws the title bar itself there, as on every compositor without server-side

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Wine for the tests of the Windows build. Sourced by tests/lib/wine-run.sh, through which CTest
 # runs every cross-built test program, and by the real-window tests of skyvane.exe.
 #
@@ -31,6 +32,8 @@ wine_make_template() {
         flock 9
         [[ -f $folder/.skyvane-stamp && $(cat "$folder/.skyvane-stamp") == "$stamp" ]] && exit 0
         rm -rf "$folder"
+        # The template's own prefix, for this subshell alone.
+        # shellcheck disable=SC2030
         export WINEPREFIX=$folder
         mkdir -p "$folder"
         wine_quiet wineserver -p || true
@@ -75,6 +78,7 @@ REG
 # wine_up PREFIX: makes sure PREFIX has a wineserver whose service processes hold no pipe of
 # ours. A server that was already up is left as it is.
 wine_up() {
+    # shellcheck disable=SC2031 # the template's prefix was set in a subshell, and stays there
     export WINEPREFIX=$1
     (
         flock 9

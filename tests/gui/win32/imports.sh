@@ -12,4 +12,4 @@ for dll in $imports; do
     [[ $needed == *" $dll "* ]] ||
         { echo "FAIL: skyvane.exe imports $dll, which the waiting copy should not load (expected only:$needed)"; exit 1; }
 done
-echo "imports: only the DLLs every copy needs:" $imports
+echo "imports: only the DLLs every copy needs: $(tr '\n' ' ' <<<"$imports")"

@@ -27,7 +27,7 @@ stage=$work/one/build/zip/skyvane-1.0
 
 readme=$(unzip -p "$work/one/dist/skyvane-1.0-windows.zip" skyvane-1.0/README.txt | od -An -v -tx1)
 [[ -n $readme ]] || fail "the zip holds no README.txt"
-[[ -z $(tr -s ' ' '\n' <<<"$readme" | grep -E '^[89a-f][0-9a-f]$') ]] || fail "README.txt is not ASCII alone"
+! tr -s ' ' '\n' <<<"$readme" | grep -qE '^[89a-f][0-9a-f]$' || fail "README.txt is not ASCII alone"
 [[ $(unzip -p "$work/one/dist/skyvane-1.0-windows.zip" skyvane-1.0/README.txt | grep -c $'[^\r]$') -eq 0 ]] ||
     fail "every line of README.txt should end in CR LF"
 

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the real-window tests of skyvane.exe: a private Xvfb (tests/lib/x11.sh), a private
 # copy of the build's Wine prefix with its own wineserver (tests/lib/wine.sh), a fresh folder
 # per copy of the program, and ways to look into its windows from outside.
