@@ -27,7 +27,8 @@ int main(int argc, char* argv[])
             continue;
         const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
         const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        while (in >= 0 && out >= 0 && ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0) > 0) {
+        while (in >= 0 && out >= 0 &&
+               ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0) > 0) {
         }
         ::close(in);
         ::close(out);

@@ -158,8 +158,9 @@ cp "$SKYVANE" "$alone/skyvane"
 start_background "$alone"
 status=0
 (cd "$alone" && exec ./skyvane) 2>"$work/err" || status=$?
-[[ $status -eq 1 && $(wc -l <"$work/err") -eq 1 ]] && grep -q 'skyvane-qt' "$work/err" ||
+if [[ $status -ne 1 || $(wc -l <"$work/err") -ne 1 ]] || ! grep -q 'skyvane-qt' "$work/err"; then
     fail "a settings copy without skyvane-qt ended with status $status: $(cat "$work/err")"
+fi
 stays_running "$BACKGROUND" "the background copy beside it"
 kill_now "$BACKGROUND"
 
