@@ -28,7 +28,8 @@ memory mutex new numbers numeric optional ostream queue random ranges ratio rege
 shared_mutex source_location span sstream stack stdexcept stop_token streambuf string
 string_view system_error thread tuple type_traits typeindex typeinfo unordered_map
 unordered_set utility variant vector version "
-standard=" $(echo $standard) "
+read -rd "" -a names <<<"$standard" || true
+standard=" ${names[*]} "
 bad=0
 complain() {
     echo "$1: $2" >&2

@@ -63,8 +63,9 @@ expect_parent() {
 
 # GNOME's session manager (a stand-in on the test's own bus): Qt has no session management on
 # Wayland, and the settings copy holds off the logout through it, as on GNOME's Wayland session.
-/usr/bin/python3 -c 'import dbus, gi' 2>/dev/null && command -v dbus-daemon >/dev/null ||
+if ! /usr/bin/python3 -c 'import dbus, gi' 2>/dev/null || ! command -v dbus-daemon >/dev/null; then
     skip "python3-dbus, python3-gi and dbus-daemon are needed for GNOME's session manager"
+fi
 start_session_bus
 mkfifo "$work/gnome-commands"
 /usr/bin/python3 "$(dirname "$0")/gnome_session.py" <"$work/gnome-commands" >"$work/gnome.log" 2>&1 &

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by every shell test: a work folder, the processes a test starts and the file systems
 # it mounts, all undone when the script ends, and the helpers that need no X server.
 set -euo pipefail
@@ -156,5 +157,6 @@ start_session_bus() {
     dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$work/bus" 2>"$work/bus.log" &
     started+=($!)
     wait_for 5 "the session bus" test -s "$work/bus"
-    export DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus")
+    DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus")
+    export DBUS_SESSION_BUS_ADDRESS
 }

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by every real-window test. Starts a private X server, gives each case its own copy of
 # the program in a fresh folder, and stops everything it started when the script ends.
 source "$(dirname "${BASH_SOURCE[0]}")/base.sh"
@@ -43,7 +44,8 @@ on_failure() {
         echo "focus: $(xdotool getwindowfocus getwindowname 2>/dev/null)" >&2
     fi
     if [[ -n ${DISPLAY:-} ]] && command -v import >/dev/null; then
-        local shot=${TMPDIR:-/tmp}/skyvane-e2e-$(basename "$0" .sh)-$$.png
+        local shot
+        shot=${TMPDIR:-/tmp}/skyvane-e2e-$(basename "$0" .sh)-$$.png
         import -window root "$shot" 2>/dev/null && echo "screen at failure: $shot" >&2
     fi
     return 0
@@ -62,7 +64,8 @@ start_x() {
             1280x1024+0+0 1280x1024+1280+0 || fail "cannot split the X screen into two monitors"
     fi
     export XDG_RUNTIME_DIR=$work/runtime
-    mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+    mkdir -p "$XDG_RUNTIME_DIR"
+    chmod 700 "$XDG_RUNTIME_DIR"
     unset QT_QPA_PLATFORM
     if [[ -n ${SKYVANE_WM:-} ]]; then
         command -v "$SKYVANE_WM" >/dev/null || skip "the window manager $SKYVANE_WM is not installed"
