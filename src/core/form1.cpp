@@ -294,6 +294,10 @@ void Form1::takeValues(std::optional<Bytes>& target, std::optional<Bytes>& inter
 
 bool Form1::readFailed(const settings::Error& error)
 {
+    // A file that is there but could not be read holds settings this window never showed; one
+    // that could not be made holds none.
+    if (shown && !error.notCreated)
+        unread = true;
     // The background copy has nobody to tell at start; its next due update reports it.
     if (shown || ticking)
         tell(texts::settingsFailed("read", error), MessageStyle::OkOnly, Bytes(texts::errorTitle));
@@ -302,6 +306,12 @@ bool Form1::readFailed(const settings::Error& error)
 
 bool Form1::saveSettings()
 {
+    // Saving would put what the window shows, which is not what the file holds, in its place.
+    if (unread) {
+        tell(texts::unreadSettingsNotSaved(settingsPath()), MessageStyle::OkOnly,
+             Bytes(texts::errorTitle));
+        return false;
+    }
     // The list is lent to the write, not copied: with a long list the copy alone would cost more
     // than the rest of Save and Exit.
     const Result<void, settings::Error> written =

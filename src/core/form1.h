@@ -129,6 +129,7 @@ private:
     FileDialog savedial{"Select a Panorama File", "Bitmaps (*.bmp)", "*.bmp", {}};
 
     bool ticking = false;
+    bool unread = false; // the settings copy could not read the file it would save over
     int messagesShown = 0;
     int modalDepth = 0;
 };

@@ -132,6 +132,14 @@ Bytes settingsFailed(std::string_view verb, const settings::Error& error)
            shortened(error.file) + "\n\nReason: " + why + ".";
 }
 
+Bytes unreadSettingsNotSaved(const Bytes& file)
+{
+    return "Could not save the settings file\n" + shortened(file) +
+           "\n\nReason: it could not be read when this window opened, so saving would replace "
+           "settings that the window never showed. Mend the file or move it away, then open the "
+           "settings window again.";
+}
+
 Bytes lineBreakInName(const Bytes& name)
 {
     return "The file name\n" + shortened(name) +

@@ -48,6 +48,8 @@ Message copyFailed(Caller caller, const CopyError& error);
 // "read" or "save" failed for the settings file; a file that could not be made is said to be so,
 // whatever the verb.
 Bytes settingsFailed(std::string_view verb, const settings::Error& error);
+// Save refused over a settings file that the window could not read when it opened.
+Bytes unreadSettingsNotSaved(const Bytes& file);
 // A name chosen in the file dialog that no line of the settings file could hold.
 Bytes lineBreakInName(const Bytes& name);
 // A name chosen in the file dialog that the settings file's encoding cannot hold.

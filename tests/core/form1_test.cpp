@@ -166,6 +166,34 @@ TEST_F(Form1Rules, UnreadableFileIsReportedInTheSettingsCopyOnly)
     EXPECT_EQ(window.ends, 0);
 }
 
+// What the window shows after a failed read is not what the file holds: Save and Exit, and Yes
+// to the save question, keep the file and the window, where a file that could not even be made
+// is made by the save.
+TEST_F(Form1Rules, ASettingsFileThatCouldNotBeReadIsNotSavedOver)
+{
+    const Bytes saved = "/cache/kept.bmp\r\n5\r\n/pictures/a.bmp\r\n";
+    system.files[ini] = saved;
+    system.readFailures.push_back({core::Problem::System, ini, EACCES, "Permission denied"});
+    start(Role::Settings);
+    ASSERT_EQ(window.messages.size(), 1u);
+    clearMessages();
+    form->saveAndExit();
+    window.answers.push_back(Answer::Yes);
+    EXPECT_FALSE(form->closeRequest());
+    EXPECT_EQ(system.contentOf(ini), saved);
+    EXPECT_EQ(window.ends, 0);
+    ASSERT_EQ(window.messages.size(), 3u); // Save's refusal, the question, Yes's refusal
+    EXPECT_NE(window.messages[0].prompt.find("could not be read when this window opened"),
+              Bytes::npos);
+
+    system.files.erase(ini);
+    system.createFailures.push_back({core::Problem::System, ini, EROFS, "Read-only file system"});
+    start(Role::Settings);
+    clearMessages();
+    form->saveAndExit();
+    EXPECT_EQ(window.ends, 1) << "nothing was there to lose";
+}
+
 TEST_F(Form1Rules, HiddenWindowClosesWithoutAQuestion)
 {
     start(Role::Background);

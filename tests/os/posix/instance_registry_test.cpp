@@ -324,15 +324,11 @@ TEST_F(InstanceQuery, CopiesFindEachOtherWhateverTheirEnvironment)
         ::mkdir(here.c_str(), 0777);
         ::chmod(here.c_str(), 0777);
         const std::vector<std::string> isolated{
-            "unshare",
-            "--mount",
-            "sh",
-            "-c",
-            "mount --make-rprivate / && mount --bind \"$1\" /run && mount --bind \"$2\" /tmp && "
-            "shift 2 && exec \"$@\"",
-            "isolated",
-            run,
-            tmp};
+            "unshare", "--mount", "sh", "-c",
+            // The probe is opened before /tmp is covered: the build may lie below /tmp.
+            "exec 3<\"$3\" && mount --make-rprivate / && mount --bind \"$1\" /run && "
+            "mount --bind \"$2\" /tmp && shift 3 && exec /proc/self/fd/3 \"$@\"",
+            "isolated", run, tmp};
         const std::string elsewhere = dir.filePath("elsewhere");
         ::mkdir(elsewhere.c_str(), 0700);
         Child* desktop = launch("/tmp/here", isolated, {""}, {"XDG_RUNTIME_DIR=" + elsewhere});
