@@ -7,8 +7,8 @@ set -euo pipefail
 packages=(
     # build
     g++ cmake make pkg-config qt6-base-dev libgl-dev libx11-dev libxcb1-dev libgtest-dev
-    # style: the C++ and shell checks of scripts/check-style.sh
-    clang-format shellcheck
+    # style: the C++ and shell checks of scripts/check-style.sh, over the files git tracks
+    clang-format shellcheck git
     # benchmarks
     libxdamage-dev dbus-daemon dbus-bin
     # fuzzing
