@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -306,6 +307,9 @@ TEST_F(InstanceQuery, CopiesFindEachOtherWhateverTheirEnvironment)
     using skyvane::test::onPath;
     if (::geteuid() != 0 || !onPath("unshare"))
         GTEST_SKIP() << "needs root and unshare for a mount namespace";
+    // A chroot whose root is no mount point has none to make private.
+    if (std::system("unshare --mount sh -c 'mount --make-rprivate /' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no mount namespace of its own can be made here";
     const std::string uid = std::to_string(::geteuid());
     for (const bool sessionFolder : {true, false}) {
         SCOPED_TRACE(sessionFolder ? "with /run/user/UID" : "without /run/user/UID");
