@@ -1,8 +1,8 @@
 #include "os/posix/files.h"
 
 #include "os/posix/errors.h"
-#include "os/posix/journal.h"
 #include "os/posix/locate.h"
+#include "os/posix/reading.h"
 #include "os/posix/replace.h"
 #include "os/posix/source.h"
 
@@ -11,7 +11,6 @@
 #include <fcntl.h>
 #include <new>
 
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,29 +21,15 @@ using core::Problem;
 
 core::FileResult<core::Bytes> readAll(const core::Bytes& path)
 {
-    core::FileResult<Source> opened = openSource(path);
+    core::FileResult<Source> opened = openSettingsSource(path);
     if (!opened)
         return core::fail(opened.error());
-    Source& source = opened.value();
-    finishInterruptedRewrite(path, source.fd.get());
-    struct stat st {};
-    if (::fstat(source.fd.get(), &st) != 0)
-        return core::fail(systemError(path, errno));
-    source.size = st.st_size;
-    // A writer of ours holds the lock for the length of one write; waiting longer is not worth
-    // it, and reading without it is what an editor's save would give anyway.
-    if (lockWithin(source.fd.get(), LOCK_SH, 1000))
-        markAsOurs(source.fd.get(), false);
+    const Source& source = opened.value();
     // The size is what the file says of itself (a sparse file of a terabyte says so truly): no
     // room is taken for more than a read may hold, nor for more than the file turns out to
     // have.
-    const auto tooLarge = [&](std::int64_t size) {
-        core::FileError error = problemAt(Problem::TooLarge, path);
-        error.size = size;
-        return core::fail(error);
-    };
     if (source.size > core::largestRead)
-        return tooLarge(source.size);
+        return core::fail(tooLarge(path, source.size));
     core::Bytes bytes;
     try {
         bytes.reserve(static_cast<std::size_t>(source.size));
@@ -60,14 +45,14 @@ core::FileResult<core::Bytes> readAll(const core::Bytes& path)
                 return bytes;
             // It grew while it was read.
             if (static_cast<std::int64_t>(bytes.size()) + got > core::largestRead)
-                return tooLarge(static_cast<std::int64_t>(bytes.size()) + got);
+                return core::fail(tooLarge(path, static_cast<std::int64_t>(bytes.size()) + got));
             bytes.append(chunk, static_cast<std::size_t>(got));
         }
     } catch (const std::bad_alloc&) {
         // Less memory than the file needs, where the system says so at once (an address-space
         // limit, a 32-bit process): the same answer, as a value.
-        return tooLarge(
-            std::max<std::int64_t>(source.size, static_cast<std::int64_t>(bytes.size())));
+        return core::fail(tooLarge(
+            path, std::max<std::int64_t>(source.size, static_cast<std::int64_t>(bytes.size()))));
     }
 }
 

@@ -13,15 +13,32 @@
 
 namespace skyvane::os::posix {
 
-namespace {
-
-core::FileResult<std::unique_ptr<core::FileReading>> tooLarge(const core::Bytes& path,
-                                                              std::int64_t size)
+core::FileError tooLarge(const core::Bytes& path, std::int64_t size)
 {
     core::FileError error = problemAt(core::Problem::TooLarge, path);
     error.size = size;
-    return core::fail(error);
+    return error;
 }
+
+core::FileResult<Source> openSettingsSource(const core::Bytes& path)
+{
+    core::FileResult<Source> opened = openSource(path);
+    if (!opened)
+        return core::fail(opened.error());
+    Source& source = opened.value();
+    finishInterruptedRewrite(path, source.fd.get());
+    struct stat st {};
+    if (::fstat(source.fd.get(), &st) != 0)
+        return core::fail(systemError(path, errno));
+    source.size = st.st_size;
+    // A writer of ours holds the lock for the length of one write; waiting longer is not worth
+    // it, and reading without it is what an editor's save would give anyway.
+    if (lockWithin(source.fd.get(), LOCK_SH, 1000))
+        markAsOurs(source.fd.get(), false);
+    return opened;
+}
+
+namespace {
 
 class Reading final : public core::FileReading {
 public:
@@ -64,22 +81,14 @@ private:
 
 core::FileResult<std::unique_ptr<core::FileReading>> openForReading(const core::Bytes& path)
 {
-    // As readAll does: a rewrite in place that a killed copy left half done is finished first,
-    // and the file is read under the shared lock, marked as a copy of ours.
-    core::FileResult<Source> opened = openSource(path);
+    core::FileResult<Source> opened = openSettingsSource(path);
     if (!opened)
         return core::fail(opened.error());
     Source& source = opened.value();
-    finishInterruptedRewrite(path, source.fd.get());
-    struct stat st {};
-    if (::fstat(source.fd.get(), &st) != 0)
-        return core::fail(systemError(path, errno));
-    if (lockWithin(source.fd.get(), LOCK_SH, 1000))
-        markAsOurs(source.fd.get(), false);
     // The walk holds no more than a piece of the file, but a settings file larger than the
     // settings window would read is refused alike, and at once, not walked through.
-    if (st.st_size > core::largestRead)
-        return tooLarge(path, st.st_size);
+    if (source.size > core::largestRead)
+        return core::fail(tooLarge(path, source.size));
     return std::unique_ptr<core::FileReading>(
         std::make_unique<Reading>(path, std::move(source.fd)));
 }

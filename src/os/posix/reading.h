@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/system.h"
+#include "os/posix/source.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace skyvane::os::posix {
@@ -13,5 +15,13 @@ namespace skyvane::os::posix {
 // file is refused unopened.
 [[nodiscard]] core::FileResult<std::unique_ptr<core::FileReading>>
 openForReading(const core::Bytes& path);
+
+// A settings file opened as every reader of it opens it, readAll and openForReading alike: a
+// rewrite in place that a killed copy left half done is finished first, and the file is held
+// under the shared lock, marked as a copy of ours; the size is the file's after all that.
+[[nodiscard]] core::FileResult<Source> openSettingsSource(const core::Bytes& path);
+
+// What a read refuses: a file of size bytes, more than core::largestRead.
+core::FileError tooLarge(const core::Bytes& path, std::int64_t size);
 
 } // namespace skyvane::os::posix
