@@ -4,15 +4,15 @@
 
 namespace skyvane::core::commandLine {
 
-Request read(const std::vector<std::string_view>& words)
+std::optional<Bytes> reply(const std::vector<std::string_view>& words)
 {
     for (const std::string_view word : words) {
         if (word == "--help" || word == "-h")
-            return Request::Help;
+            return usage();
         if (word == "--version")
-            return Request::Version;
+            return version();
     }
-    return Request::Run;
+    return std::nullopt;
 }
 
 Bytes usage()

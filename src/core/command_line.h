@@ -2,6 +2,7 @@
 
 #include "core/bytes.h"
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -10,10 +11,9 @@
 // -platform and the like) and changes nothing of the rules.
 namespace skyvane::core::commandLine {
 
-enum class Request { Run, Help, Version };
-
-// The words after the program's name; the first --help or --version decides.
-Request read(const std::vector<std::string_view>& words);
+// What the program prints and ends with, for the words after its name: the usage for the
+// first --help (or -h), the version for the first --version; nothing where it is to run.
+std::optional<Bytes> reply(const std::vector<std::string_view>& words);
 
 // What --help prints, and --version.
 Bytes usage();

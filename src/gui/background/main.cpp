@@ -26,15 +26,10 @@ int main(int argc, char* argv[])
     using namespace skyvane;
     namespace background = gui::background;
     const std::vector<core::Bytes> words(argv + 1, argv + argc);
-    switch (core::commandLine::read({words.begin(), words.end()})) {
-    case core::commandLine::Request::Help:
-        std::fputs(core::commandLine::usage().c_str(), stdout);
+    if (const std::optional<core::Bytes> reply =
+            core::commandLine::reply({words.begin(), words.end()})) {
+        std::fputs(reply->c_str(), stdout);
         return 0;
-    case core::commandLine::Request::Version:
-        std::fputs(core::commandLine::version().c_str(), stdout);
-        return 0;
-    case core::commandLine::Request::Run:
-        break;
     }
     // Past a file size limit a write must fail and be reported like any other failure, not
     // kill the copy; a session manager or a display that goes away must not either.

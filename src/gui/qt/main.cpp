@@ -117,15 +117,10 @@ int main(int argc, char* argv[])
     if (mode == "--message")
         return showMessage(count, words.data());
 
-    switch (core::commandLine::read({argv + 1, argv + argc})) {
-    case core::commandLine::Request::Help:
-        std::fputs(core::commandLine::usage().c_str(), stdout);
+    if (const std::optional<core::Bytes> reply =
+            core::commandLine::reply({argv + 1, argv + argc})) {
+        std::fputs(reply->c_str(), stdout);
         return 0;
-    case core::commandLine::Request::Version:
-        std::fputs(core::commandLine::version().c_str(), stdout);
-        return 0;
-    case core::commandLine::Request::Run:
-        break;
     }
     // The program that hands a copy over has found the display already.
     if (!handedRegistration && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
