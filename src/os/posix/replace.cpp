@@ -9,6 +9,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits>
 #include <linux/fs.h>
 #include <linux/magic.h>
 #include <optional>
@@ -97,6 +98,27 @@ bool copyInKernel(std::int64_t& done, std::int64_t size, int& code, Step step)
     return true;
 }
 
+// Copies with plain reads and writes from done on, until limit bytes are done or the source
+// ends; done counts what was copied. Returns 0 or the errno value.
+int copyByReading(int in, int out, std::int64_t& done, std::int64_t limit)
+{
+    char chunk[65536];
+    while (done < limit) {
+        const ssize_t got = ::pread(in, chunk, sizeof chunk, done);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (got == 0)
+            break;
+        if (const int failed = writeAll(out, chunk, got))
+            return failed;
+        done += got;
+    }
+    return 0;
+}
+
 // Copies size bytes from in's start to out's current offset, in the kernel where it can:
 // copy_file_range, then sendfile, and a plain read and write only where neither works. Returns
 // 0, the errno value, or sourceChanged when the source ended before size.
@@ -115,20 +137,8 @@ int copyBytes(int in, int out, std::int64_t size)
             return ::sendfile(out, in, &from, length);
         });
     if (!finished) {
-        char chunk[65536];
-        while (done < size) {
-            const ssize_t got = ::pread(in, chunk, sizeof chunk, done);
-            if (got < 0) {
-                if (errno == EINTR)
-                    continue;
-                return errno;
-            }
-            if (got == 0)
-                break;
-            if (const int failed = writeAll(out, chunk, got))
-                return failed;
-            done += got;
-        }
+        if (const int failed = copyByReading(in, out, done, size))
+            return failed;
     }
     if (code)
         return code;
@@ -139,21 +149,8 @@ int copyBytes(int in, int out, std::int64_t size)
 // the files of /proc and /sys say 0 and have content. Sets done to the bytes copied.
 int copyToEnd(int in, int out, std::int64_t& done)
 {
-    char chunk[65536];
     done = 0;
-    for (;;) {
-        const ssize_t got = ::pread(in, chunk, sizeof chunk, done);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        if (got == 0)
-            return 0;
-        if (const int failed = writeAll(out, chunk, got))
-            return failed;
-        done += got;
-    }
+    return copyByReading(in, out, done, std::numeric_limits<std::int64_t>::max());
 }
 
 // A source is the file it was at the open only while its size and time of change stay.
