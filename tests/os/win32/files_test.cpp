@@ -253,23 +253,29 @@ TEST(Copy, CopiesByteForByteAndSaysWhichSideFailed)
     EXPECT_EQ(get(folder.wide(L"target.bmp")), every);
 }
 
+// A file of a terabyte that takes next to no room: sparse, where the file system can.
+bool makeTerabyte(const std::wstring& path)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD returned = 0;
+    DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
+    LARGE_INTEGER size;
+    size.QuadPart = LONGLONG{1} << 40;
+    const bool made = SetFilePointerEx(file, size, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+    CloseHandle(file);
+    return made;
+}
+
 // A panorama is copied a piece at a time, never read whole: a sparse file of a terabyte is a
 // message (the disk has no room for its copy), given before a byte is written, and the old
 // target stays, by either way of replacing it.
 TEST(Copy, APanoramaLargerThanTheDiskIsAMessageNotAnEnd)
 {
     Folder folder;
-    {
-        HANDLE file = CreateFileW(folder.wide(L"huge.bmp").c_str(), GENERIC_WRITE, 0, nullptr,
-                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        ASSERT_NE(file, INVALID_HANDLE_VALUE);
-        DWORD returned = 0;
-        DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
-        LARGE_INTEGER size;
-        size.QuadPart = LONGLONG{1} << 40;
-        ASSERT_TRUE(SetFilePointerEx(file, size, nullptr, FILE_BEGIN) && SetEndOfFile(file));
-        CloseHandle(file);
-    }
+    ASSERT_TRUE(makeTerabyte(folder.wide(L"huge.bmp")));
     for (const bool held : {false, true}) {
         SCOPED_TRACE(held ? "rewritten in place" : "swapped in");
         put(folder.wide(L"target.bmp"), oldContent);
@@ -360,15 +366,7 @@ TEST(LongName, ATargetPastMaxPathIsReplaced)
 TEST(ReadFile, AFileTooLargeToHoldIsRefusedWithoutTakingItsRoom)
 {
     Folder folder;
-    HANDLE file = CreateFileW(folder.wide(L"skyvane.ini").c_str(), GENERIC_WRITE, 0, nullptr,
-                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    DWORD returned = 0;
-    DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
-    LARGE_INTEGER size;
-    size.QuadPart = LONGLONG{1} << 40;
-    ASSERT_TRUE(SetFilePointerEx(file, size, nullptr, FILE_BEGIN) && SetEndOfFile(file));
-    CloseHandle(file);
+    ASSERT_TRUE(makeTerabyte(folder.wide(L"skyvane.ini")));
     core::FileResult<core::Bytes> read = os::win32::readFile(folder.bytes(L"skyvane.ini"));
     ASSERT_FALSE(read.ok());
     EXPECT_EQ(read.error().problem, core::Problem::TooLarge);
