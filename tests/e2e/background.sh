@@ -175,23 +175,17 @@ wait_exit "$message" 10
 # The session manager ends the session with a message open: the copy ends without a word, and
 # its message with it. The message is no client of the session manager's.
 start_x
-mkfifo "$work/commands"
-"$SESSION_MANAGER_TOOL" <"$work/commands" >"$work/session.log" &
-started+=($!)
-exec 7>"$work/commands"
-wait_for 10 "the session manager listening" grep -q '^SESSION_MANAGER=' "$work/session.log"
-SESSION_MANAGER=$(sed -n 's/^SESSION_MANAGER=//p' "$work/session.log")
-export SESSION_MANAGER
+start_session_manager
 launch "$app" 100
 background=$LAUNCHED
-wait_for 10 "the copy registered with the session manager" grep -q '^registered ' "$work/session.log"
+wait_for 10 "the copy registered with the session manager" grep -q '^registered ' "$SESSION_LOG"
 wait_window "$background" "$TITLE_ERROR" 20
 message=$(xdotool getwindowpid "$WINDOW")
-[[ $(grep -c '^registered ' "$work/session.log") -eq 1 ]] ||
+[[ $(grep -c '^registered ' "$SESSION_LOG") -eq 1 ]] ||
     fail "the message registered with the session manager as a client of its own"
-echo logout >&7
+session_command logout
 wait_exit "$background" 10
 wait_exit "$message" 10
-grep -q '^die ' "$work/session.log" || fail "the session manager did not end the session"
-! grep -q '^interact-request ' "$work/session.log" || fail "the background copy asked to interact"
+grep -q '^die ' "$SESSION_LOG" || fail "the session manager did not end the session"
+! grep -q '^interact-request ' "$SESSION_LOG" || fail "the background copy asked to interact"
 echo "background: ok"

@@ -45,16 +45,10 @@ tell logout
 wait_for 10 "a logout that nothing holds off" seen '^logout-free$'
 
 # GNOME on X11 speaks XSMP as well: there the XSMP question is the one.
-mkfifo "$work/sm-commands"
-"$SESSION_MANAGER_TOOL" <"$work/sm-commands" >"$work/sm.log" &
-started+=($!)
-exec 8>"$work/sm-commands"
-wait_for 10 "the XSMP session manager listening" grep -q '^SESSION_MANAGER=' "$work/sm.log"
-SESSION_MANAGER=$(sed -n 's/^SESSION_MANAGER=//p' "$work/sm.log")
-export SESSION_MANAGER
+start_session_manager
 start_settings "$app"
 settings=$SETTINGS
-wait_for 10 "the settings copy registered over XSMP" grep -q '^registered ' "$work/sm.log"
+wait_for 10 "the settings copy registered over XSMP" grep -q '^registered ' "$SESSION_LOG"
 sleep 1
 ! seen "^inhibit [0-9]+ $settings " || fail "a copy that XSMP asks also holds off GNOME's logout"
 echo "gnome_logout: ok"

@@ -9,16 +9,10 @@ source "$(dirname "$0")/../lib/x11.sh"
 : "${SESSION_MANAGER_TOOL:?set SESSION_MANAGER_TOOL to the built session_manager}"
 start_x
 
-log=$work/session.log
-mkfifo "$work/commands"
-"$SESSION_MANAGER_TOOL" <"$work/commands" >"$log" &
-manager=$!
-started+=("$manager")
-exec 7>"$work/commands"
-wait_for 10 "the session manager listening" grep -q '^SESSION_MANAGER=' "$log"
-SESSION_MANAGER=$(sed -n 's/^SESSION_MANAGER=//p' "$log")
-export SESSION_MANAGER
-tell() { echo "$1" >&7; }
+start_session_manager
+log=$SESSION_LOG
+manager=$SESSION_MANAGER_PID
+tell() { session_command "$1"; }
 seen() { grep -qE "$1" "$log"; }
 count() { grep -cE "$1" "$log" || true; }
 

@@ -282,3 +282,24 @@ shot() {
     done
     fail "the picture of window $window never settled"
 }
+
+# start_session_manager: starts the test's XSMP session manager (SESSION_MANAGER_TOOL) and,
+# once it listens, exports its address in SESSION_MANAGER. What it says goes to SESSION_LOG, its
+# PID is SESSION_MANAGER_PID, and session_command COMMAND tells it something.
+start_session_manager() {
+    : "${SESSION_MANAGER_TOOL:?set SESSION_MANAGER_TOOL to the built session_manager}"
+    local commands=$work/xsmp-commands
+    SESSION_LOG=$work/xsmp.log
+    rm -f "$commands"
+    mkfifo "$commands"
+    "$SESSION_MANAGER_TOOL" <"$commands" >"$SESSION_LOG" &
+    SESSION_MANAGER_PID=$!
+    started+=("$SESSION_MANAGER_PID")
+    exec {session_commands}>"$commands"
+    wait_for 10 "the XSMP session manager listening" grep -q '^SESSION_MANAGER=' "$SESSION_LOG"
+    SESSION_MANAGER=$(sed -n 's/^SESSION_MANAGER=//p' "$SESSION_LOG")
+    export SESSION_MANAGER
+}
+session_command() {
+    echo "$1" >&"$session_commands"
+}
