@@ -4,13 +4,7 @@
 # "..." a name and a description of their own), and the labels of About and of Help's pages are
 # there to be read.
 source "$(dirname "$0")/../lib/x11.sh"
-python3=/usr/bin/python3
-$python3 -c 'import pyatspi' 2>/dev/null || skip "python3-pyatspi is not installed"
-[[ -x /usr/libexec/at-spi-bus-launcher ]] || skip "at-spi2-core is not installed"
-start_x
-start_session_bus
-# As a desktop with a screen reader running has it.
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+start_screen_reader_desktop
 app=$(new_folder)
 printf '/cache/fall_day1.bmp\r\n10\r\n/pictures/sunset.bmp\r\n' >"$app/skyvane.ini"
 start_background "$app"
@@ -19,7 +13,7 @@ settings=$SETTINGS
 main=$WINDOW
 
 dump() { # dump NAME: the accessible tree of the settings copy, into $work/NAME.tree
-    timeout 60 $python3 "$(dirname "$0")/atspi_dump.py" "$settings" 20 >"$work/$1.tree" 2>"$work/$1.err" ||
+    timeout 60 "$python3" "$(dirname "$0")/atspi_dump.py" "$settings" 20 >"$work/$1.tree" 2>"$work/$1.err" ||
         fail "the accessible tree could not be read: $(tail -n 3 "$work/$1.err")"
 }
 # expect TREE LINE...: each LINE (ROLE | NAME [| DESCRIPTION ...]) starts a line of the tree.

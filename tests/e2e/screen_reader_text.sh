@@ -6,13 +6,7 @@
 # words, sentences and lines, answered at once and never by a frozen window; and a screen
 # reader's edits of the boxes reach the settings file on save, as typing does.
 source "$(dirname "$0")/../lib/x11.sh"
-python3=/usr/bin/python3
-$python3 -c 'import pyatspi' 2>/dev/null || skip "python3-pyatspi is not installed"
-[[ -x /usr/libexec/at-spi-bus-launcher ]] || skip "at-spi2-core is not installed"
-start_x
-start_session_bus
-# As a desktop with a screen reader running has it.
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+start_screen_reader_desktop
 ask() { timeout 120 "$python3" "$(dirname "$0")/atspi_text.py" "$@"; }
 app=$(new_folder)
 printf '/cache/fall_day1.bmp\r\n10\r\n/pictures/sunset.bmp\r\n' >"$app/skyvane.ini"

@@ -303,3 +303,15 @@ start_session_manager() {
 session_command() {
     echo "$1" >&"$session_commands"
 }
+
+# start_screen_reader_desktop: the X server and a session bus, with Qt's accessibility on, as
+# on a desktop where a screen reader runs; skipped where AT-SPI or its Python binding is
+# missing. The Python that has the binding is python3.
+start_screen_reader_desktop() {
+    python3=/usr/bin/python3
+    "$python3" -c 'import pyatspi' 2>/dev/null || skip "python3-pyatspi is not installed"
+    [[ -x /usr/libexec/at-spi-bus-launcher ]] || skip "at-spi2-core is not installed"
+    start_x
+    start_session_bus
+    export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+}
