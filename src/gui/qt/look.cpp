@@ -1,18 +1,12 @@
 #include "gui/qt/look.h"
 
-#include "core/twips.h"
-
 #include <QApplication>
-#include <QDialog>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
-#include <QWindow>
-
-#include <algorithm>
 
 static void initResources()
 {
