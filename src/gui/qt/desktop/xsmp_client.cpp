@@ -1,8 +1,6 @@
 #include "gui/qt/desktop/xsmp_client.h"
 
-#include "core/texts.h"
 #include "gui/qt/dialogs.h"
-#include "gui/qt/text.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
