@@ -5,7 +5,7 @@
 #   bash scripts/check-style.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
-mapfile -t sources < <(git ls-files '*.cpp' '*.h' ':!:third_party/*')
+mapfile -t sources < <(git ls-files '*.cpp' '*.c' '*.h' ':!:third_party/*')
 clang-format --dry-run -Werror "${sources[@]}" ||
     { echo "check-style: run clang-format -i on the files above" >&2; exit 1; }
 mapfile -t scripts < <(git ls-files '*.sh' .ci/run packaging/skyvane-copies \

@@ -17,10 +17,12 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <fuse.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -224,6 +226,9 @@ int main(int argc, char* argv[])
         perror(argv[2]);
         return 2;
     }
+    // A harness that is killed takes the daemon with it: FUSE unmounts on SIGTERM, and nothing
+    // is left waiting on a file system that nobody serves.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     // In the foreground, so that the harness has the daemon's own PID, and on one thread.
     char* fuse_argv[64];
     int fuse_argc = 0;

@@ -168,9 +168,12 @@ record() {
         sleep 0.1
     done
     [[ -e $dir/fuse/disk ]] || { cat "$dir/logfs.out" >&2; echo "the logging file system did not start"; return 1; }
+    # Made on a block device, as a user's file system is; mounted with mount -o loop, whose loop
+    # device goes with the mount whatever happens to the script.
     loop=$(attach "$dir/fuse/disk") || { echo "no loop device"; return 1; }
     make_fs "$fs" "$loop" >"$dir/mkfs.out" 2>&1 || { cat "$dir/mkfs.out"; echo "mkfs failed"; return 1; }
-    mount -t "$fs" "$loop" "$dir/mnt" || { echo "cannot mount the new file system"; return 1; }
+    losetup -d "$loop"
+    mount -t "$fs" -o loop "$dir/fuse/disk" "$dir/mnt" || { echo "cannot mount the new file system"; return 1; }
     set_up "$dir/mnt" "$step" || { echo "setting the files up failed"; return 1; }
     inode=$(stat -c %i "$dir/mnt/skyvane.ini")
     take "$dir/mnt" "$dir/old"
@@ -193,8 +196,7 @@ record() {
         { echo "the Save did not rewrite skyvane.ini in place"; return 1; } ;;
     esac
     umount "$dir/mnt" || { echo "cannot unmount"; return 1; }
-    losetup -d "$loop"
-    # The loop device lets go of its file a moment after it is detached.
+    # The loop device lets go of its file a moment after the unmount.
     for _ in $(seq 50); do
         fusermount3 -u "$dir/fuse" 2>/dev/null && break
         sleep 0.1
