@@ -67,6 +67,29 @@ crash_cleanup() {
 }
 trap crash_cleanup EXIT
 
+# A machine may have the devices and still refuse them (a container without the right to mount):
+# a logged loop device is tried once before anything else.
+probe() {
+    local dir=$work/probe loop pid
+    mkdir -p "$dir/fuse"
+    truncate -s 1M "$dir/backing"
+    "$logfs" "$dir/backing" "$dir/log" "$dir/fuse" >"$dir/logfs.out" 2>&1 &
+    pid=$!
+    echo "$pid" >"$dir/logfs.pid"
+    for _ in $(seq 50); do
+        [[ -e $dir/fuse/disk ]] && break
+        sleep 0.1
+    done
+    [[ -e $dir/fuse/disk ]] || skip "cannot mount a FUSE file system: $(head -c 300 "$dir/logfs.out")"
+    loop=$(attach "$dir/fuse/disk") || skip "cannot make a loop device"
+    losetup -d "$loop"
+    for _ in $(seq 50); do
+        fusermount3 -u "$dir/fuse" 2>/dev/null && break
+        sleep 0.1
+    done
+    wait "$pid" || true
+}
+
 # Each file system at a size its mkfs takes with default options. Inode tables and the journal
 # are written at mkfs time rather than by a kernel thread later, so that no background
 # initialisation lands among the writes of the step.
@@ -306,6 +329,7 @@ state_job() {
     check_state "$@" 2>>"$work/$1-$2/errors"
 }
 
+probe
 # Every file system with every step, and the harness's own check once.
 runs=()
 for fs in "${file_systems[@]}"; do
