@@ -53,8 +53,13 @@ crash_cleanup() {
     while read -r loop file; do
         if [[ $file == "$work"/* ]]; then losetup -d "$loop" 2>/dev/null || true; fi
     done < <(losetup -n -l -O NAME,BACK-FILE 2>/dev/null)
+    # A daemon that ended long ago may have left its number to another program.
     for file in "$work"/*/logfs.pid; do
-        if [[ -e $file ]]; then kill "$(cat "$file")" 2>/dev/null || true; fi
+        [[ -e $file ]] || continue
+        pid=$(cat "$file")
+        if tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline" | grep -qF -- "$work/"; then
+            kill "$pid" 2>/dev/null || true
+        fi
     done
     # What a run found, for a closer look: the records, the states' results, the files as
     # seen in each bad state and the logs; not the images.
@@ -303,8 +308,9 @@ check_state() {
         echo "ok target $target, skyvane.ini $ini" >"$dir/result.$n"
         rm -rf "$dir/seen$n" "$dir/mount.$n"
     else
-        local IFS=';'
-        echo "bad: ${verdict[*]}" >"$dir/result.$n"
+        local why
+        printf -v why '%s; ' "${verdict[@]}"
+        echo "bad: ${why%; }" >"$dir/result.$n"
     fi
     rm -f "$image"
     rmdir "$mnt"
