@@ -4,7 +4,8 @@
 # loop device, and every prefix of those writes, put onto the image as it was before the change,
 # is a state the disk could be in after a power cut. Each state is mounted (a copy; the mount
 # replays the journal), looked at and checked by the file system's own checker: the target and
-# skyvane.ini must each hold their old content or their new one, whole.
+# skyvane.ini must each hold their old content or their new one, whole; and the state that the
+# flushes before the step's return make sure of must hold the new one.
 #   crash_states.sh TOOLS [DRIVER]
 # TOOLS is the build's folder of block_log_fs, block_replay and crash_driver (DRIVER, if given,
 # is used in place of the last: another build's, say). CRASH_FILE_SYSTEMS (ext4 xfs btrfs),
@@ -157,13 +158,19 @@ set_up() {
     in_home "$mnt" "$driver" save "$mnt/skyvane.ini" 1 || return 1
     if [[ $step == save_in_place ]]; then ln "$mnt/skyvane.ini" "$mnt/skyvane-second-name.ini"; fi
 }
-# torn_rewrite is no step of the program but the harness's own check that it sees a fault: the
-# target overwritten in two halves, each flushed, leaves a mix of the two files in between.
+# Two steps are no program's but the harness's own controls: torn_rewrite, the target overwritten
+# in two halves, each flushed, leaves a mix of the two files in between, which the harness must
+# see; sound_replace, a copy flushed, renamed over the target and its folder flushed, leaves no
+# bad state, or the harness reports faults that are not there.
 run_step() {
     local mnt=$1 step=$2
     case $step in
     update) in_home "$mnt" "$driver" update "$mnt/panorama.bmp" "$mnt/fall_day1.bmp" ;;
     save_rename | save_in_place) in_home "$mnt" "$driver" save "$mnt/skyvane.ini" 0 ;;
+    sound_replace)
+        cp "$mnt/panorama.bmp" "$mnt/new.bmp" && sync -d "$mnt/new.bmp" &&
+            mv -f "$mnt/new.bmp" "$mnt/fall_day1.bmp" && sync "$mnt"
+        ;;
     torn_rewrite)
         dd if="$mnt/panorama.bmp" of="$mnt/fall_day1.bmp" bs=512K count=1 conv=notrunc,fsync \
             status=none &&
@@ -212,6 +219,7 @@ record() {
     echo step >"$dir/fuse/mark"
     fsfreeze -u "$dir/mnt"
     run_step "$dir/mnt" "$step" || { echo "the step failed"; return 1; }
+    echo returned >"$dir/fuse/mark"
     # The machine goes on: another program flushes a file of its own, which commits the file
     # system's journal while what the step left to the page cache may not be written yet.
     echo "a line" | dd of="$dir/mnt/other.log" oflag=append conv=notrunc,fsync status=none
@@ -252,6 +260,13 @@ record() {
             print $1 + 1 }' "$dir/records"
     } >"$dir/states"
     echo "$mark" >"$dir/mark"
+    # What the disk was sure to hold when the step returned: the writes before the last flush
+    # that came before then, which is one of the states above (the first where none was flushed).
+    awk -v m="$mark" '
+        $2 == "mark" && $5 == "returned" { exit }
+        $1 > m && ($2 == "write" || $2 == "fallocate" || $2 == "truncate") { written++ }
+        $1 > m && $2 == "fsync" { flushed = written }
+        END { print flushed + 0 }' "$dir/records" >"$dir/durable"
     if [[ $step == save_* ]]; then
         ! cmp -s "$dir/old/ini" "$dir/new/ini" || { echo "the Save left skyvane.ini as it was"; return 1; }
     else
@@ -336,10 +351,10 @@ state_job() {
 }
 
 probe
-# Every file system with every step, and the harness's own check once.
+# Every file system with every step and the sound control, and the torn one once.
 runs=()
 for fs in "${file_systems[@]}"; do
-    for step in "${steps[@]}"; do runs+=("$fs $step"); done
+    for step in "${steps[@]}" sound_replace; do runs+=("$fs $step"); done
 done
 runs+=("${file_systems[0]} torn_rewrite")
 
@@ -368,6 +383,8 @@ wait
 
 # The figures, and each bad state with what was wrong in it.
 total_bad=0
+late=0
+harness=()
 for run in "${runs[@]}"; do
     read -r fs step <<<"$run"
     dir=$work/$fs-$step
@@ -382,15 +399,36 @@ for run in "${runs[@]}"; do
         if [[ -s $dir/check.$n ]]; then tail -n 5 "$dir/check.$n" | sed 's/^/      /'; fi
     done
     if [[ -s $dir/errors ]]; then sed 's/^/  (stderr) /' "$dir/errors"; fi
-    if [[ $step == torn_rewrite ]]; then
-        printf '%-6s %-14s states tested %4d  bad %4d (the harness must see these)\n' \
-            "$fs" "$step" "$tested" "$bad"
-        [[ $bad -gt 0 ]] || fail "no bad state in a rewrite torn in two: the harness is blind"
-        continue
+    note=""
+    # The file the step changes, new once the step has returned.
+    changed=target
+    [[ $step != save_* ]] || changed=skyvane.ini
+    durable=$(cat "$dir/durable")
+    if [[ $step != torn_rewrite ]] && ! grep -q " $changed new" "$dir/result.$durable" 2>/dev/null; then
+        note=", $changed not on the disk when the step returned (state $durable)"
+        case $step in
+        sound_replace) harness+=("a sound replacement on $fs was not on the disk when it returned") ;;
+        *) late=$((late + 1)) ;;
+        esac
     fi
-    printf '%-6s %-14s states tested %4d  bad %4d\n' "$fs" "$step" "$tested" "$bad"
-    total_bad=$((total_bad + bad))
+    case $step in
+    torn_rewrite)
+        note+=" (control: must be some)"
+        [[ $bad -gt 0 ]] || harness+=("no bad state in a rewrite torn in two on $fs: the harness is blind")
+        ;;
+    sound_replace)
+        note+=" (control: must be none)"
+        [[ $bad -eq 0 ]] || harness+=("bad states after a sound replacement on $fs: the harness sees faults that are not there")
+        ;;
+    *) total_bad=$((total_bad + bad)) ;;
+    esac
+    printf '%-6s %-14s states tested %4d  bad %4d%s\n' "$fs" "$step" "$tested" "$bad" "$note"
 done
-[[ $total_bad -eq 0 ]] ||
-    fail "$total_bad crash states hold neither the old nor the new file whole, or a damaged file system"
+problems=("${harness[@]}")
+[[ $total_bad -eq 0 ]] || problems+=("$total_bad crash states hold neither the old nor the new file whole, or a damaged file system")
+[[ $late -eq 0 ]] || problems+=("$late steps returned before their new content was on the disk")
+if [[ ${#problems[@]} -gt 0 ]]; then
+    printf -v why '%s; ' "${problems[@]}"
+    fail "${why%; }"
+fi
 echo "crash_states: ok"
