@@ -2,7 +2,9 @@
 // Linux layer, and the look that the next copy takes afterwards:
 //   crash_driver update PANORAMA TARGET   the background update: TARGET replaced by PANORAMA
 //   crash_driver save PATH WHICH          a Save of one of two lists (WHICH 0 or 1) into PATH
-//   crash_driver read PATH                PATH's content as the next copy reads it, on stdout
+//   crash_driver read PATH                PATH's content as the next copy reads it, on stdout:
+//                                         the background copy's reading and the settings
+//                                         window's, which must agree
 // Only the layer's public calls, so that the harness keeps testing whatever the layer does
 // inside them.
 #include "alternating_values.h"
@@ -55,10 +57,30 @@ int main(int argc, char* argv[])
         return 1;
     }
     if (std::strcmp(command, "read") == 0 && argc == 3) {
-        const core::FileResult<core::Bytes> read = os::posix::readAll(argv[2]);
+        os::posix::PosixSystem system;
+        // The background copy's first, as a copy started at login reads the file first.
+        const auto opened = system.openForReading(argv[2]);
+        if (!opened)
+            return failed("open", opened.error());
+        core::Bytes streamed;
+        char piece[65536];
+        for (;;) {
+            const core::FileResult<std::size_t> got = opened.value()->read(piece, sizeof piece);
+            if (!got)
+                return failed("read", got.error());
+            if (got.value() == 0)
+                break;
+            streamed.append(piece, got.value());
+        }
+        const core::FileResult<core::Bytes> read = system.readFile(argv[2]);
         if (!read)
             return failed("read", read.error());
         const core::Bytes& content = read.value();
+        if (content != streamed) {
+            std::fprintf(stderr, "the background copy read %zu bytes, the settings window %zu\n",
+                         streamed.size(), content.size());
+            return 1;
+        }
         return std::fwrite(content.data(), 1, content.size(), stdout) == content.size() &&
                        std::fflush(stdout) == 0
                    ? 0
