@@ -9,7 +9,7 @@
 #   crash_states.sh TOOLS [DRIVER]
 # TOOLS is the build's folder of block_log_fs, block_replay and crash_driver (DRIVER, if given,
 # is used in place of the last: another build's, say). CRASH_FILE_SYSTEMS (ext4 xfs btrfs),
-# CRASH_STEPS (update save_rename save_in_place) and CRASH_JOBS narrow or widen a run; with
+# CRASH_STEPS (update save_rename save_in_place save_in_place_shorter) and CRASH_JOBS narrow or widen a run; with
 # CRASH_SAVE=FOLDER the logs, the records and what each state held are kept there. Fails when any
 # state is bad, and prints the states tested and bad per file system and step.
 source "$(dirname "$0")/../lib/base.sh"
@@ -20,7 +20,7 @@ driver=$(realpath "${2:-$tools/crash_driver}")
 logfs=$tools/block_log_fs
 replay=$tools/block_replay
 read -r -a file_systems <<<"${CRASH_FILE_SYSTEMS:-ext4 xfs btrfs}"
-read -r -a steps <<<"${CRASH_STEPS:-update save_rename save_in_place}"
+read -r -a steps <<<"${CRASH_STEPS:-update save_rename save_in_place save_in_place_shorter}"
 jobs=${CRASH_JOBS:-$(($(nproc) / 2 > 1 ? $(nproc) / 2 : 1))}
 
 [[ $(id -u) -eq 0 ]] || skip "needs root for loop devices and mounts"
@@ -148,15 +148,18 @@ in_home() {
 }
 
 # The files as a user has them: a 1 MiB backdrop, a panorama to replace it with, and
-# skyvane.ini; for the Save in place the settings file has a second name.
+# skyvane.ini; for the Save in place the settings file has a second name. A Save writes the long
+# list (80 kB) over the short one (12 kB), or the short over the long where the step says so.
+old_list() { [[ $1 == save_in_place_shorter ]] && echo 0 || echo 1; }
+new_list() { [[ $1 == save_in_place_shorter ]] && echo 1 || echo 0; }
 set_up() {
     local mnt=$1 step=$2
     mkdir -m 0700 "$mnt/home"
     head -c 1048576 /dev/urandom >"$mnt/fall_day1.bmp"
     head -c 1048576 /dev/urandom >"$mnt/panorama.bmp"
     echo "another program's log" >"$mnt/other.log"
-    in_home "$mnt" "$driver" save "$mnt/skyvane.ini" 1 || return 1
-    if [[ $step == save_in_place ]]; then ln "$mnt/skyvane.ini" "$mnt/skyvane-second-name.ini"; fi
+    in_home "$mnt" "$driver" save "$mnt/skyvane.ini" "$(old_list "$step")" || return 1
+    if [[ $step == save_in_place* ]]; then ln "$mnt/skyvane.ini" "$mnt/skyvane-second-name.ini"; fi
 }
 # Two steps are no program's but the harness's own controls: torn_rewrite, the target overwritten
 # in two halves, each flushed, leaves a mix of the two files in between, which the harness must
@@ -166,7 +169,7 @@ run_step() {
     local mnt=$1 step=$2
     case $step in
     update) in_home "$mnt" "$driver" update "$mnt/panorama.bmp" "$mnt/fall_day1.bmp" ;;
-    save_rename | save_in_place) in_home "$mnt" "$driver" save "$mnt/skyvane.ini" 0 ;;
+    save_*) in_home "$mnt" "$driver" save "$mnt/skyvane.ini" "$(new_list "$step")" ;;
     sound_replace)
         cp "$mnt/panorama.bmp" "$mnt/new.bmp" && sync -d "$mnt/new.bmp" &&
             mv -f "$mnt/new.bmp" "$mnt/fall_day1.bmp" && sync "$mnt"
@@ -228,7 +231,7 @@ record() {
     case $step in
     save_rename) [[ $(stat -c %i "$dir/mnt/skyvane.ini") != "$inode" ]] ||
         { echo "the Save did not rename a new file over skyvane.ini"; return 1; } ;;
-    save_in_place) [[ $(stat -c %i "$dir/mnt/skyvane.ini") == "$inode" ]] ||
+    save_in_place*) [[ $(stat -c %i "$dir/mnt/skyvane.ini") == "$inode" ]] ||
         { echo "the Save did not rewrite skyvane.ini in place"; return 1; } ;;
     esac
     umount "$dir/mnt" || { echo "cannot unmount"; return 1; }
@@ -422,7 +425,7 @@ for run in "${runs[@]}"; do
         ;;
     *) total_bad=$((total_bad + bad)) ;;
     esac
-    printf '%-6s %-14s states tested %4d  bad %4d%s\n' "$fs" "$step" "$tested" "$bad" "$note"
+    printf '%-6s %-21s states tested %4d  bad %4d%s\n' "$fs" "$step" "$tested" "$bad" "$note"
 done
 problems=("${harness[@]}")
 [[ $total_bad -eq 0 ]] || problems+=("$total_bad crash states hold neither the old nor the new file whole, or a damaged file system")
