@@ -5,7 +5,7 @@
 # does, with the cookie of the user's authority file, on this machine and over TCP; one that
 # refuses the cookie is reported in one line with the server's own words. A
 # settings file of a terabyte is reported, not read; a copy without skyvane-qt
-# beside it says so.
+# beside it says so. A message in a style the Qt program does not know is refused.
 # The waiting copy maps no Qt library, before or after a message; each message is a process of
 # the Qt program, which ends when the message is answered, and ends with the copy when the
 # session ends: when the X server goes, or when the session manager says the session is over.
@@ -40,6 +40,15 @@ for display in none :999; do
 done
 [[ ! -e $app/skyvane.ini && -z $(ls -A "$XDG_RUNTIME_DIR") ]] ||
     fail "a copy started without a display or for --help: $(ls -A "$app" "$XDG_RUNTIME_DIR")"
+
+# A message in a style the message process cannot show is refused in one line, never shown
+# with buttons that would give an answer to a question nobody asked.
+status=0
+printf '4 5 2\nTitleHi' | (cd "$app" && exec env -u DISPLAY -u WAYLAND_DISPLAY ./skyvane-qt --message) \
+    >"$work/out" 2>"$work/err" || status=$?
+if [[ $status -ne 1 || $(wc -l <"$work/err") -ne 1 ]] || ! grep -q 'style 4 is not one' "$work/err"; then
+    fail "a message of style 4 ended with status $status: $(cat "$work/out" "$work/err")"
+fi
 
 # other_x NAME ARGUMENTS...: an X server of this test's besides the one of start_x; sets
 # OTHER_DISPLAY to its number and OTHER_X to its PID.

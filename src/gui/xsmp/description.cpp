@@ -33,7 +33,11 @@ void describe(SetProperties setProperties, SmcConn connection)
     const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
     const std::string program =
         length > 0 ? std::string(path, static_cast<std::size_t>(length)) : std::string("skyvane");
-    const passwd* user = ::getpwuid(::getuid());
+    // The reentrant lookup: the background copy describes itself on a thread of its own.
+    passwd entry{};
+    passwd* user = nullptr;
+    char strings[4096];
+    ::getpwuid_r(::getuid(), &entry, strings, sizeof strings, &user);
     setTextProperty(setProperties, connection, SmProgram, {program});
     setTextProperty(setProperties, connection, SmUserID,
                     {user ? user->pw_name : std::to_string(::getuid())});
