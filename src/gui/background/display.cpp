@@ -538,22 +538,28 @@ core::Result<std::unique_ptr<DisplayConnection>, core::Bytes> DisplayConnection:
         else
             handedError = "WAYLAND_SOCKET names no open socket";
     }
-    shared->doneFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    shared->abortFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (shared->doneFd < 0 || shared->abortFd < 0)
-        return core::fail(
-            core::commandLine::cannotReachDisplay("the display server", std::strerror(errno)));
     const bool waylandNamed = shared->waylandNamed;
     std::unique_ptr<DisplayConnection> connection(new DisplayConnection(shared, waylandNamed));
 
     // libxcb writes a server's refusal on the standard error, without a line end; until the
-    // copy starts, the words are kept, for the one line that the copy says then.
+    // copy starts, the words are kept, for the one line that the copy says then. Before any
+    // descriptor of the copy's own is made, so that none takes the place of a closed one.
     connection->keptStandardError_ = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-    connection->capturedStandardError_ = ::memfd_create("skyvane-refusal", MFD_CLOEXEC);
-    if (connection->keptStandardError_ >= 0 && connection->capturedStandardError_ >= 0)
+    if (connection->keptStandardError_ >= 0)
+        connection->capturedStandardError_ = ::memfd_create("skyvane-refusal", MFD_CLOEXEC);
+    if (connection->capturedStandardError_ >= 0)
         ::dup2(connection->capturedStandardError_, STDERR_FILENO);
     else
         connection->restoreStandardError();
+
+    shared->doneFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    shared->abortFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (shared->doneFd < 0 || shared->abortFd < 0) {
+        const int code = errno;
+        connection->restoreStandardError();
+        return core::fail(
+            core::commandLine::cannotReachDisplay("the display server", std::strerror(code)));
+    }
 
     auto* argument = new ThreadStart{shared, environment("XDG_RUNTIME_DIR"), handedError};
     pthread_attr_t attributes;

@@ -41,6 +41,9 @@ int main(int argc, char* argv[])
     // ask for little else, and a heap of their own would stay all day for that.
     ::mallopt(M_ARENA_MAX, 1);
 
+    // Made first, so that it outlives everything that watches a descriptor in it.
+    background::EventLoop loop;
+
     // Without a display there is no session to end with, and nothing could be shown. A server
     // that refuses at once is told at once; one that keeps the copy waiting is waited for
     // beside the clock.
@@ -57,7 +60,6 @@ int main(int argc, char* argv[])
     }
 
     os::posix::PosixSystem system;
-    background::EventLoop loop;
     const auto becomeSettingsCopy = [&] {
         background::qtProgram::becomeSettingsCopy(system.keepRegistrationAcrossExec(), words);
         std::fprintf(stderr, "skyvane: cannot open the settings window: %s: %s\n",
