@@ -15,7 +15,7 @@ open_x=$DISPLAY
 open_server=$XSERVER
 
 # An X server that lets in only the holders of its cookie, and an authority file that holds the
-# cookie for it and then a record cut short.
+# cookies of other servers, then the one for it, and then a record cut short.
 python3 - "$work" "$(hostname)" "$(mcookie)" <<'PY'
 import struct, sys
 work, host, cookie = sys.argv[1], sys.argv[2].encode(), bytes.fromhex(sys.argv[3])
@@ -38,9 +38,15 @@ import struct, sys
 work, host, number = sys.argv[1], sys.argv[2].encode(), sys.argv[3].encode()
 cookie = open(f"{work}/cookie", "rb").read()
 counted = lambda b: struct.pack(">H", len(b)) + b
-whole = (struct.pack(">H", 256) + counted(host) + counted(number)
-         + counted(b"MIT-MAGIC-COOKIE-1") + counted(cookie))
-open(f"{work}/truncated.auth", "wb").write(whole + whole[:9])
+def entry(family, address, display, key):
+    return (struct.pack(">H", family) + counted(address) + counted(display)
+            + counted(b"MIT-MAGIC-COOKIE-1") + counted(key))
+other = bytes(16)
+whole = entry(256, host, number, cookie)
+# Entries of another display and of another machine come first, each with a cookie of its own.
+open(f"{work}/truncated.auth", "wb").write(
+    entry(256, host, str(int(number) + 1).encode(), other)
+    + entry(0, bytes([192, 0, 2, 1]), number, other) + whole + whole[:9])
 PY
 mkfifo "$work/fifo.auth"
 truncate -s 4G "$work/huge.auth"
