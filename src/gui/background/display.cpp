@@ -309,7 +309,8 @@ std::optional<core::Bytes> authorityBytes(const char* name)
     core::Bytes bytes;
     if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
         status.st_size <= largestAuthorityFile) {
-        bytes.resize(static_cast<std::size_t>(largestAuthorityFile) + 1);
+        // A byte more than it holds, to see whether it grew meanwhile.
+        bytes.resize(static_cast<std::size_t>(status.st_size) + 1);
         std::size_t have = 0;
         while (have < bytes.size()) {
             const ssize_t got = ::read(fd, bytes.data() + have, bytes.size() - have);
@@ -319,8 +320,8 @@ std::optional<core::Bytes> authorityBytes(const char* name)
                 break;
             have += static_cast<std::size_t>(got);
         }
-        // One that grew past the limit while it was read is refused as well.
-        bytes.resize(have <= static_cast<std::size_t>(largestAuthorityFile) ? have : 0);
+        // One that grows while it is read is written to meanwhile: no cookie is taken from it.
+        bytes.resize(have < bytes.size() ? have : 0);
     }
     ::close(fd);
     if (bytes.empty())
