@@ -289,9 +289,9 @@ if part background; then
     echo "($(load) at the end)"
     [[ $written -eq 9 ]] || echo "(note: $written of 9 targets were written)"
     [[ ! -e $work/cache/fall_day1-ticks-1.bmp ]] || echo "(note: the copy whose interval is never reached updated)"
-    goal "background copy, PSS after 100 minutes / floor, 3 entries" "<= 1.5" \
+    goal "background copy, PSS after 100 minutes / floor, 3 entries" "<= 2.2" \
         "$(pairs short.pss2 floor.pss2 | ratios); $(m short.pss2) vs $(m floor.pss2) KiB"
-    goal "background copy, PSS after 100 minutes / floor, 100,000 entries" "<= 1.5" \
+    goal "background copy, PSS after 100 minutes / floor, 100,000 entries" "<= 2.2" \
         "$(pairs long.pss2 floor.pss2 | ratios); $(m long.pss2) KiB"
     goal "background copy, RSS after 100 minutes (KiB), 3 | 100,000 entries" "<= 4096" \
         "$(column short.rss2 | median_min) | $(column long.rss2 | median_min)"

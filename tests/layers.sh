@@ -4,8 +4,10 @@
 #   core        its own headers and the C++ standard library, nothing else
 #   os/posix    the core, its own headers and the system's (no toolkit)
 #   os/win32    the core, its own headers and the system's (no toolkit)
-#   gui/qt      the core, os/posix, its own headers, Qt and the system's
-#   gui/background  the core, os/posix, its own headers and the system's (no toolkit)
+#   gui/qt      the core, os/posix, gui/xsmp, its own headers, Qt and the system's
+#   gui/background  the core, os/posix, gui/xsmp, its own headers and the system's (no toolkit)
+#   gui/xsmp    what both Linux programs tell a session manager: its own headers and the
+#               system's (no toolkit), so that either program may include it
 #   gui/win32   the core, os/win32, its own headers and the system's (no toolkit)
 # Nothing includes a front-end from outside it.
 #   bash tests/layers.sh SRC-FOLDER
@@ -15,8 +17,9 @@ declare -A quoted=(
     [core]="core"
     [os/posix]="core os/posix"
     [os/win32]="core os/win32"
-    [gui/qt]="core os/posix gui/qt"
-    [gui/background]="core os/posix gui/background"
+    [gui/qt]="core os/posix gui/xsmp gui/qt"
+    [gui/background]="core os/posix gui/xsmp gui/background"
+    [gui/xsmp]="gui/xsmp"
     [gui/win32]="core os/win32 gui/win32"
 )
 # The headers of the C++ standard library, C's among them; the core may use these alone.

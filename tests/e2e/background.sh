@@ -2,9 +2,10 @@
 # The background copy without a toolkit: --help and --version print and end without starting a
 # copy; without a graphical session the program says so in one line and ends with status 1.
 # It reaches an X server that lets in only the holders of its cookie, as a display manager's
-# does, with the cookie of the user's authority file, and a server over TCP through libxcb. A
+# does, with the cookie of the user's authority file, on this machine and over TCP; one that
+# refuses the cookie is reported in one line with the server's own words. A
 # settings file of a terabyte is reported, not read; a copy without skyvane-qt
-# beside it says so.
+# beside it says so. A message in a style the Qt program does not know is refused.
 # The waiting copy maps no Qt library, before or after a message; each message is a process of
 # the Qt program, which ends when the message is answered, and ends with the copy when the
 # session ends: when the X server goes, or when the session manager says the session is over.
@@ -40,6 +41,15 @@ done
 [[ ! -e $app/skyvane.ini && -z $(ls -A "$XDG_RUNTIME_DIR") ]] ||
     fail "a copy started without a display or for --help: $(ls -A "$app" "$XDG_RUNTIME_DIR")"
 
+# A message in a style the message process cannot show is refused in one line, never shown
+# with buttons that would give an answer to a question nobody asked.
+status=0
+printf '4 5 2\nTitleHi' | (cd "$app" && exec env -u DISPLAY -u WAYLAND_DISPLAY ./skyvane-qt --message) \
+    >"$work/out" 2>"$work/err" || status=$?
+if [[ $status -ne 1 || $(wc -l <"$work/err") -ne 1 ]] || ! grep -q 'style 4 is not one' "$work/err"; then
+    fail "a message of style 4 ended with status $status: $(cat "$work/out" "$work/err")"
+fi
+
 # other_x NAME ARGUMENTS...: an X server of this test's besides the one of start_x; sets
 # OTHER_DISPLAY to its number and OTHER_X to its PID.
 other_x() {
@@ -52,20 +62,15 @@ other_x() {
     OTHER_DISPLAY=$(cat "$work/$name.display")
     track_server "$OTHER_X" "/tmp/.X11-unix/X$OTHER_DISPLAY"
 }
-# runs_until_the_server_ends FOLDER DISPLAY SERVER-PID with|without: a background copy of FOLDER
-# on DISPLAY runs, with libxcb loaded or without (a local server is spoken to by the program
-# itself), until that server ends, and then ends too.
+# runs_until_the_server_ends FOLDER DISPLAY SERVER-PID: a background copy of FOLDER on DISPLAY
+# runs, connected through libxcb, until that server ends, and then ends too.
 runs_until_the_server_ends() {
-    local folder=$1 display=$2 server=$3 xcb=$4 copy
+    local folder=$1 display=$2 server=$3 copy
     launch "$folder" "" env DISPLAY="$display" ./skyvane
     copy=$LAUNCHED
     wait_registered "$copy"
     stays_running "$copy" "the copy on $display"
-    if grep -q libxcb "/proc/$copy/maps"; then
-        [[ $xcb == with ]] || fail "the copy on $display loaded libxcb"
-    else
-        [[ $xcb == without ]] || fail "the copy on $display connected without libxcb"
-    fi
+    grep -q libxcb "/proc/$copy/maps" || fail "the copy on $display connected without libxcb"
     ends_x "$server"
     wait_exit "$copy" 10
 }
@@ -97,14 +102,16 @@ authority "$work/user.auth" "$OTHER_DISPLAY" "$cookie"
 authority "$work/wrong.auth" "$OTHER_DISPLAY" "$(mcookie)"
 status=0
 (cd "$app" && exec env XAUTHORITY="$work/wrong.auth" DISPLAY=":$OTHER_DISPLAY" ./skyvane) 2>"$work/err" || status=$?
-[[ $status -eq 1 && $(wc -l <"$work/err") -eq 1 ]] ||
+if [[ $status -ne 1 || $(wc -l <"$work/err") -ne 1 ]] ||
+    ! grep -q "refused the connection: .*MIT-MAGIC-COOKIE-1" "$work/err"; then
     fail "a copy without the server's cookie ended with status $status: $(cat "$work/err")"
+fi
 export XAUTHORITY=$work/user.auth
-runs_until_the_server_ends "$app" ":$OTHER_DISPLAY" "$OTHER_X" without
+runs_until_the_server_ends "$app" ":$OTHER_DISPLAY" "$OTHER_X"
 # Over TCP, which lets in only the holders of its cookie too.
 other_x over-tcp -listen tcp -auth "$work/server.auth"
 authority "$work/user.auth" "$OTHER_DISPLAY" "$cookie" any
-runs_until_the_server_ends "$app" "127.0.0.1:$OTHER_DISPLAY" "$OTHER_X" with
+runs_until_the_server_ends "$app" "127.0.0.1:$OTHER_DISPLAY" "$OTHER_X"
 unset XAUTHORITY
 
 start_x

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -36,16 +37,29 @@ int main(int argc, char* argv[])
     std::signal(SIGXFSZ, SIG_IGN);
     std::signal(SIGPIPE, SIG_IGN);
 
-    // Without a display there is no session to end with, and nothing could be shown.
-    core::Result<std::unique_ptr<background::Display>, core::Bytes> display =
-        background::Display::connect();
-    if (!display) {
-        std::fputs(display.error().c_str(), stderr);
+    // Every thread's memory comes from one arena: the copy's threads make a connection each and
+    // ask for little else, and a heap of their own would stay all day for that.
+    ::mallopt(M_ARENA_MAX, 1);
+
+    // Made first, so that it outlives everything that watches a descriptor in it.
+    background::EventLoop loop;
+
+    // Without a display there is no session to end with, and nothing could be shown. A server
+    // that refuses at once is told at once; one that keeps the copy waiting is waited for
+    // beside the clock.
+    core::Result<std::unique_ptr<background::DisplayConnection>, core::Bytes> connecting =
+        background::DisplayConnection::start();
+    if (!connecting) {
+        std::fputs(connecting.error().c_str(), stderr);
+        return 1;
+    }
+    background::DisplayConnection& display = *connecting.value();
+    if (const std::optional<core::Bytes> refused = display.refusedAtOnce()) {
+        std::fputs(refused->c_str(), stderr);
         return 1;
     }
 
     os::posix::PosixSystem system;
-    background::EventLoop loop;
     const auto becomeSettingsCopy = [&] {
         background::qtProgram::becomeSettingsCopy(system.keepRegistrationAcrossExec(), words);
         std::fprintf(stderr, "skyvane: cannot open the settings window: %s: %s\n",
@@ -59,13 +73,20 @@ int main(int argc, char* argv[])
 
     // The background copy: it ends with the graphical session, when the display server closes
     // its connection or the session manager says the session is over, and asks nothing.
-    background::Display& server = *display.value();
-    loop.watch(server.fd(), [&] {
-        if (!server.stillOpen())
-            window.endNow();
-    });
     std::optional<background::SessionClient> session;
-    if (server.isX11())
-        session.emplace(loop, [&window] { window.endNow(); });
+    const auto endWithSession = [&] {
+        if (!session)
+            session.emplace(loop, [&window] { window.endNow(); });
+    };
+    display.whenConnected(loop, [&](background::Display& server) {
+        loop.watch(server.fd(), [&] {
+            if (!server.stillOpen())
+                window.endNow();
+        });
+        if (server.isX11())
+            endWithSession();
+    });
+    if (!display.waylandNamed())
+        endWithSession();
     return loop.run();
 }

@@ -1,5 +1,6 @@
 #include "gui/background/qt_program.h"
 
+#include "core/message_request.h"
 #include "os/posix/fd.h"
 #include "os/posix/posix_system.h"
 
@@ -49,18 +50,14 @@ bool writeAll(int fd, std::string_view bytes)
     return true;
 }
 
-// What the message process reads on its standard input: "STYLE TITLE-LENGTH PROMPT-LENGTH\n",
-// then the title's bytes and the prompt's. In a file of memory rather than a pipe, so that a
-// long prompt never waits for the reader.
+// The message in a file of memory rather than a pipe, so that a long prompt never waits for
+// the reader.
 os::posix::Fd request(const core::Bytes& prompt, core::MessageStyle style, const core::Bytes& title)
 {
     os::posix::Fd fd(::memfd_create("skyvane-message", MFD_CLOEXEC));
     if (!fd.valid())
         return fd;
-    const std::string head = std::to_string(static_cast<int>(style)) + ' ' +
-                             std::to_string(title.size()) + ' ' + std::to_string(prompt.size()) +
-                             '\n';
-    if (!writeAll(fd.get(), head) || !writeAll(fd.get(), title) || !writeAll(fd.get(), prompt) ||
+    if (!writeAll(fd.get(), core::messageRequest::format({style, title, prompt})) ||
         ::lseek(fd.get(), 0, SEEK_SET) != 0)
         return os::posix::Fd();
     return fd;

@@ -1,22 +1,32 @@
 #include "gui/background/session.h"
 
 #include "gui/background/library.h"
+#include "gui/xsmp/description.h"
 
 #include <X11/ICE/ICElib.h>
 #include <X11/SM/SMlib.h>
 
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
-#include <pwd.h>
+#include <poll.h>
+#include <pthread.h>
 #include <string>
-#include <vector>
 
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 namespace skyvane::gui::background {
 
+namespace {
+
+// libSM and libICE need little of a stack; the user's name lookup is the deepest call.
+constexpr std::size_t threadStack = 256 * 1024;
+
 // libSM, and libICE below it.
-struct SessionClient::Sm {
+struct Sm {
     Library library{"libSM.so.6"};
     decltype(&IceSetIOErrorHandler) setIoErrorHandler = nullptr;
     decltype(&IceConnectionNumber) connectionNumber = nullptr;
@@ -40,67 +50,100 @@ struct SessionClient::Sm {
     }
 };
 
-namespace {
-
-SmcConn smc(void* connection)
-{
-    return static_cast<SmcConn>(connection);
-}
-
-// One property of text values (SmLISTofARRAY8); a single value for SmARRAY8.
-void setTextProperty(const SessionClient::Sm& sm, SmcConn connection, const char* name,
-                     const std::vector<std::string>& values)
-{
-    std::vector<SmPropValue> parts;
-    for (const std::string& value : values)
-        parts.push_back({static_cast<int>(value.size()), const_cast<char*>(value.data())});
-    SmProp property{const_cast<char*>(name),
-                    const_cast<char*>(values.size() == 1 ? SmARRAY8 : SmLISTofARRAY8),
-                    static_cast<int>(parts.size()), parts.data()};
-    SmProp* list[] = {&property};
-    sm.setProperties(connection, 1, list);
-}
-
-// What every client tells the session manager. No copy asks to be restarted: a session that
-// restores its programs would start the copy again at the next login, on top of the
-// start-at-login entry, and the second one would open a settings window.
-void describe(const SessionClient::Sm& sm, SmcConn connection)
-{
-    char path[4096] = {};
-    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    const std::string program =
-        length > 0 ? std::string(path, static_cast<std::size_t>(length)) : std::string("skyvane");
-    const passwd* user = ::getpwuid(::getuid());
-    setTextProperty(sm, connection, SmProgram, {program});
-    setTextProperty(sm, connection, SmUserID, {user ? user->pw_name : std::to_string(::getuid())});
-    setTextProperty(sm, connection, SmRestartCommand, {program});
-    setTextProperty(sm, connection, SmCloneCommand, {program});
-    char never = SmRestartNever;
-    SmPropValue hintValue{1, &never};
-    SmProp hint{const_cast<char*>(SmRestartStyleHint), const_cast<char*>(SmCARD8), 1, &hintValue};
-    SmProp* list[] = {&hint};
-    sm.setProperties(connection, 1, list);
-}
-
 } // namespace
 
-struct SessionClient::Callbacks {
-    static SessionClient& self(SmPointer data) { return *static_cast<SessionClient*>(data); }
+struct SessionClient::Shared {
+    std::string address;
+    int toldFd = -1; // written by the thread when the session is over
+    int stopFd = -1; // written by the copy when it no longer listens
+    std::atomic<bool> sessionOver = false;
+    Sm sm;
+
+    ~Shared()
+    {
+        if (toldFd >= 0)
+            ::close(toldFd);
+        if (stopFd >= 0)
+            ::close(stopFd);
+    }
+};
+
+namespace {
+
+using Shared = SessionClient::Shared;
+
+struct Callbacks {
+    static Shared& shared(SmPointer data) { return *static_cast<Shared*>(data); }
     // A checkpoint or a logout: nothing to save, nothing to ask, whatever the interaction
     // allowed.
     static void saveYourself(SmcConn connection, SmPointer data, int, Bool, int, Bool)
     {
-        self(data).sm_->saveYourselfDone(connection, True);
+        shared(data).sm.saveYourselfDone(connection, True);
     }
-    static void die(SmcConn, SmPointer data)
-    {
-        SessionClient& client = self(data);
-        client.close();
-        client.die_();
-    }
+    static void die(SmcConn, SmPointer data) { shared(data).sessionOver = true; }
     static void saveComplete(SmcConn, SmPointer) {}
     static void shutdownCancelled(SmcConn, SmPointer) {}
 };
+
+// The whole of the copy's part in the session, from the connection to its end.
+void takePart(Shared& shared)
+{
+    Sm& sm = shared.sm;
+    if (!sm.found())
+        return; // no session management, as without a session manager
+    // libICE's default answer to a broken connection ends the program.
+    sm.setIoErrorHandler([](IceConn) {});
+    SmcCallbacks callbacks{};
+    callbacks.save_yourself = {Callbacks::saveYourself, &shared};
+    callbacks.die = {Callbacks::die, &shared};
+    callbacks.save_complete = {Callbacks::saveComplete, &shared};
+    callbacks.shutdown_cancelled = {Callbacks::shutdownCancelled, &shared};
+    char* clientId = nullptr;
+    char error[256] = {};
+    SmcConn connection =
+        sm.openConnection(shared.address.data(), &shared, SmProtoMajor, SmProtoMinor,
+                          SmcSaveYourselfProcMask | SmcDieProcMask | SmcSaveCompleteProcMask |
+                              SmcShutdownCancelledProcMask,
+                          &callbacks, nullptr, &clientId, sizeof error, error);
+    std::free(clientId);
+    if (!connection)
+        return; // no session management, as without a session manager
+    const int fd = sm.connectionNumber(sm.iceConnection(connection));
+    // libICE leaves its socket open across exec; the programs the copy starts have no business
+    // with the session manager.
+    if (const int flags = ::fcntl(fd, F_GETFD); flags >= 0)
+        ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+    xsmp::describe(sm.setProperties, connection);
+    pollfd polled[2] = {{fd, POLLIN, 0}, {shared.stopFd, POLLIN, 0}};
+    while (!shared.sessionOver) {
+        if (::poll(polled, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (polled[1].revents != 0)
+            break;
+        if (sm.processMessages(sm.iceConnection(connection), nullptr, nullptr) ==
+            IceProcessMessagesIOError)
+            break; // the manager went away
+    }
+    sm.closeConnection(connection, 0, nullptr);
+}
+
+void* sessionThread(void* argument)
+{
+    const std::unique_ptr<std::shared_ptr<Shared>> held(
+        static_cast<std::shared_ptr<Shared>*>(argument));
+    Shared& shared = **held;
+    takePart(shared);
+    if (shared.sessionOver) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t told = ::write(shared.toldFd, &one, sizeof one);
+    }
+    return nullptr;
+}
+
+} // namespace
 
 SessionClient::SessionClient(EventLoop& loop, std::function<void()> die)
     : loop_(loop), die_(std::move(die))
@@ -108,57 +151,45 @@ SessionClient::SessionClient(EventLoop& loop, std::function<void()> die)
     const char* address = std::getenv("SESSION_MANAGER");
     if (!address || !*address)
         return;
-    sm_ = std::make_unique<Sm>();
-    if (!sm_->found())
+    auto shared = std::make_shared<Shared>();
+    shared->address = address;
+    shared->toldFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    shared->stopFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (shared->toldFd < 0 || shared->stopFd < 0)
         return; // no session management, as without a session manager
-    // libICE's default answer to a broken connection ends the program.
-    sm_->setIoErrorHandler([](IceConn) {});
-    SmcCallbacks callbacks{};
-    callbacks.save_yourself = {Callbacks::saveYourself, this};
-    callbacks.die = {Callbacks::die, this};
-    callbacks.save_complete = {Callbacks::saveComplete, this};
-    callbacks.shutdown_cancelled = {Callbacks::shutdownCancelled, this};
-    char* clientId = nullptr;
-    char error[256] = {};
-    std::string addressCopy = address;
-    SmcConn connection =
-        sm_->openConnection(addressCopy.data(), this, SmProtoMajor, SmProtoMinor,
-                            SmcSaveYourselfProcMask | SmcDieProcMask | SmcSaveCompleteProcMask |
-                                SmcShutdownCancelledProcMask,
-                            &callbacks, nullptr, &clientId, sizeof error, error);
-    std::free(clientId);
-    if (!connection)
-        return; // no session management, as without a session manager
-    connection_ = connection;
-    describe(*sm_, connection);
-    fd_ = sm_->connectionNumber(sm_->iceConnection(connection));
-    // libICE leaves its socket open across exec; the programs the copy starts have no business
-    // with the session manager.
-    if (const int flags = ::fcntl(fd_, F_GETFD); flags >= 0)
-        ::fcntl(fd_, F_SETFD, flags | FD_CLOEXEC);
-    loop_.watch(fd_, [this] { processMessages(); });
+    auto* argument = new std::shared_ptr<Shared>(shared);
+    pthread_attr_t attributes;
+    pthread_t thread;
+    ::pthread_attr_init(&attributes);
+    ::pthread_attr_setstacksize(&attributes, threadStack);
+    ::pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    const int error = ::pthread_create(&thread, &attributes, sessionThread, argument);
+    ::pthread_attr_destroy(&attributes);
+    if (error != 0) {
+        delete argument;
+        return;
+    }
+    shared_ = std::move(shared);
+    loop_.watch(shared_->toldFd, [this] { told(); });
 }
 
 SessionClient::~SessionClient()
 {
-    close();
-}
-
-void SessionClient::processMessages()
-{
-    if (connection_ && sm_->processMessages(sm_->iceConnection(smc(connection_)), nullptr,
-                                            nullptr) == IceProcessMessagesIOError)
-        close();
-}
-
-void SessionClient::close()
-{
-    if (!connection_)
+    if (!shared_)
         return;
-    loop_.unwatch(fd_);
-    sm_->closeConnection(smc(connection_), 0, nullptr);
-    connection_ = nullptr;
-    fd_ = -1;
+    loop_.unwatch(shared_->toldFd);
+    // A thread still waiting for the manager's first answer hears this only once it comes.
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t stopped = ::write(shared_->stopFd, &one, sizeof one);
+}
+
+void SessionClient::told()
+{
+    std::uint64_t count = 0;
+    if (::read(shared_->toldFd, &count, sizeof count) != sizeof count)
+        return;
+    loop_.unwatch(shared_->toldFd);
+    die_();
 }
 
 } // namespace skyvane::gui::background

@@ -9,6 +9,7 @@
 // copy had a program of its own.
 #include "core/command_line.h"
 #include "core/form1.h"
+#include "core/message_request.h"
 #include "gui/qt/desktop/gnome_logout_inhibitor.h"
 #include "gui/qt/desktop/stop_signal.h"
 #include "gui/qt/desktop/xsmp_client.h"
@@ -25,6 +26,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <malloc.h>
 #include <optional>
 #include <string_view>
@@ -39,14 +41,8 @@ using namespace skyvane;
 // The exit status of a message: this plus the answer's code (see gui/background/qt_program.h).
 constexpr int answeredStatus = 100;
 
-struct MessageRequest {
-    core::MessageStyle style = core::MessageStyle::OkOnly;
-    core::Bytes title;
-    core::Bytes prompt;
-};
-
-// "STYLE TITLE-LENGTH PROMPT-LENGTH\n", then the title's bytes and the prompt's.
-std::optional<MessageRequest> readMessageRequest()
+// The message as the background copy wrote it (core/message_request.h); why it is none.
+core::Result<core::messageRequest::Message, core::Bytes> readMessageRequest()
 {
     core::Bytes input;
     char chunk[65536];
@@ -55,35 +51,20 @@ std::optional<MessageRequest> readMessageRequest()
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            return std::nullopt;
+            return core::fail(core::Bytes(std::strerror(errno)));
         if (got == 0)
             break;
         input.append(chunk, static_cast<std::size_t>(got));
     }
-    const std::size_t headEnd = input.find('\n');
-    if (headEnd == core::Bytes::npos)
-        return std::nullopt;
-    int style = 0;
-    unsigned long long titleLength = 0;
-    unsigned long long promptLength = 0;
-    if (std::sscanf(input.substr(0, headEnd).c_str(), "%d %llu %llu", &style, &titleLength,
-                    &promptLength) != 3 ||
-        titleLength + promptLength != input.size() - headEnd - 1)
-        return std::nullopt;
-    MessageRequest request;
-    request.style = style == static_cast<int>(core::MessageStyle::YesNoCancelQuestion)
-                        ? core::MessageStyle::YesNoCancelQuestion
-                        : core::MessageStyle::OkOnly;
-    request.title = input.substr(headEnd + 1, titleLength);
-    request.prompt = input.substr(headEnd + 1 + titleLength);
-    return request;
+    return core::messageRequest::parse(input);
 }
 
 int showMessage(int& argc, char* argv[])
 {
-    const std::optional<MessageRequest> request = readMessageRequest();
+    const auto request = readMessageRequest();
     if (!request) {
-        std::fputs("skyvane-qt: no message to show on the standard input\n", stderr);
+        std::fprintf(stderr, "skyvane-qt: no message to show on the standard input: %s\n",
+                     request.error().c_str());
         return 1;
     }
     QApplication app(argc, argv);
@@ -91,8 +72,9 @@ int showMessage(int& argc, char* argv[])
     gui::qt::look::useProgramIcon(); // so that the taskbar shows it
     gui::qt::QtDialogs dialogs;
     // Without an owner the box stands aside, without taking the keyboard.
-    const core::Answer answer = dialogs.messageBox(nullptr, gui::qt::toText(request->prompt),
-                                                   request->style, gui::qt::toText(request->title));
+    const core::Answer answer =
+        dialogs.messageBox(nullptr, gui::qt::toText(request.value().prompt), request.value().style,
+                           gui::qt::toText(request.value().title));
     return answeredStatus + static_cast<int>(answer);
 }
 

@@ -9,11 +9,9 @@
 #include <X11/SM/SMlib.h>
 
 #include <cstdlib>
-#include <pwd.h>
-#include <string>
-#include <vector>
 
-#include <unistd.h>
+// After Qt: libSM's headers define names (Status, Bool) that Qt's would take for their own.
+#include "gui/xsmp/description.h"
 
 namespace skyvane::gui::qt {
 
@@ -22,37 +20,6 @@ namespace {
 SmcConn smc(void* connection)
 {
     return static_cast<SmcConn>(connection);
-}
-
-// One property of text values (SmLISTofARRAY8); a single value for SmARRAY8.
-void setTextProperty(SmcConn connection, const char* name, const std::vector<std::string>& values)
-{
-    std::vector<SmPropValue> parts;
-    for (const std::string& value : values)
-        parts.push_back({static_cast<int>(value.size()), const_cast<char*>(value.data())});
-    SmProp property{const_cast<char*>(name),
-                    const_cast<char*>(values.size() == 1 ? SmARRAY8 : SmLISTofARRAY8),
-                    static_cast<int>(parts.size()), parts.data()};
-    SmProp* list[] = {&property};
-    SmcSetProperties(connection, 1, list);
-}
-
-// What every client tells the session manager. No copy asks to be restarted: a session that
-// restores its programs would start both copies again at the next login, on top of the
-// start-at-login entry, and the extra one would open a settings window.
-void describe(SmcConn connection)
-{
-    const std::string program = QCoreApplication::applicationFilePath().toStdString();
-    const passwd* user = getpwuid(getuid());
-    setTextProperty(connection, SmProgram, {program});
-    setTextProperty(connection, SmUserID, {user ? user->pw_name : std::to_string(getuid())});
-    setTextProperty(connection, SmRestartCommand, {program});
-    setTextProperty(connection, SmCloneCommand, {program});
-    char never = SmRestartNever;
-    SmPropValue hintValue{1, &never};
-    SmProp hint{const_cast<char*>(SmRestartStyleHint), const_cast<char*>(SmCARD8), 1, &hintValue};
-    SmProp* list[] = {&hint};
-    SmcSetProperties(connection, 1, list);
 }
 
 } // namespace
@@ -103,7 +70,7 @@ XsmpClient::XsmpClient(const QByteArray& address, core::Form1& rules, Dialogs& d
     if (!connection)
         return; // no session management, as without a session manager
     connection_ = connection;
-    describe(connection);
+    xsmp::describe(SmcSetProperties, connection);
     notifier_ = std::make_unique<QSocketNotifier>(
         IceConnectionNumber(SmcGetIceConnection(connection)), QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, &XsmpClient::processMessages);
