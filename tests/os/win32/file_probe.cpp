@@ -7,6 +7,7 @@
 // saves the bytes of the file CONTENT over TARGET and ends the process at once (exit code 86),
 // as a crash would, just before the K-th change to a file (never for 0); one that lives writes
 // the changes it made, a letter each, to the file TRACE.
+//   win32_file_probe read FILE               the settings file's read: its bytes, on stdout
 #include "os/win32/file_io.h"
 #include "os/win32/files.h"
 #include "os/win32/text.h"
@@ -58,8 +59,22 @@ int save(const wchar_t* target, const wchar_t* contentFile, const wchar_t* k,
 
 } // namespace
 
+int read(const wchar_t* path)
+{
+    const core::FileResult<core::Bytes> content = os::win32::readFile(os::win32::narrowLossy(path));
+    if (!content)
+        return report("source", content.error());
+    DWORD written = 0;
+    return WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), content.value().data(),
+                     static_cast<DWORD>(content.value().size()), &written, nullptr)
+               ? 0
+               : 3;
+}
+
 int wmain(int argc, wchar_t* argv[])
 {
+    if (argc == 3 && std::wstring(argv[1]) == L"read")
+        return read(argv[2]);
     if (argc == 6 && std::wstring(argv[1]) == L"save")
         return save(argv[2], argv[3], argv[4], argv[5]);
     if (argc != 4)
