@@ -462,8 +462,13 @@ Journal::Kept Journal::keep(HANDLE file, const std::wstring& finalName, std::int
             return failHere();
         changing(Change::Rename);
         if (!MoveFileExW(temporary.c_str(), name.c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            return failHere();
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            // A folder that keeps every name it has (append-only) would keep the journal too:
+            // the next place.
+            out.close();
+            DeleteFileW(temporary.c_str());
+            continue;
+        }
         Journal journal;
         journal.handle_ = std::move(out);
         journal.path_ = name;

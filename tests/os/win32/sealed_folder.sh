@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A settings file with a second name, in a folder that takes no new names (immutable, as a
-# locked-down install folder would be): its save in place keeps its journal in the user's own
-# folder instead, and a copy killed in the middle of the rewrite leaves the next read the new
-# file whole, with no journal left anywhere.
+# locked-down install folder would be) or keeps every name it has (append-only): its save in
+# place keeps its journal in the user's own folder instead, and a copy killed in the middle of
+# the rewrite leaves the next read the new file whole, with no journal left anywhere.
 source "$(dirname "$0")/../../lib/base.sh"
 source "$(dirname "$0")/../../lib/wine.sh"
 : "${PROBE:?set PROBE to the built win32_file_probe.exe}" "${WINE_TEMPLATE:?set WINE_TEMPLATE}"
@@ -10,8 +10,7 @@ command -v chattr >/dev/null || skip "no chattr to make a folder immutable"
 wine_make_template "$WINE_TEMPLATE"
 prefix=$work/prefix
 cp -a "$WINE_TEMPLATE" "$prefix"
-sealed=$work/sealed
-trap 'chattr -i "$sealed" 2>/dev/null; WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1; cleanup' EXIT
+trap 'chattr -i -a "$work"/sealed-* 2>/dev/null; WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1; cleanup' EXIT
 wine_up "$prefix"
 
 winpath() {
@@ -38,30 +37,43 @@ journals() {
 for i in $(seq 1 6000); do printf 'C:\\panoramas\\old_%d.bmp\r\n' "$i"; done >"$work/old.txt"
 for i in $(seq 1 9000); do printf 'C:\\panoramas\\new_%d.bmp\r\n' "$i"; done >"$work/new.txt"
 
-prepare "$work/open"
-[[ $(probe_save "$work/open" 0) == 0 ]] || fail "the save in an open folder failed"
-trace=$(tr -d '\r' <"$work/trace.txt")
-cmp -s "$work/open/skyvane.ini" "$work/new.txt" || fail "the save in an open folder wrote something else"
-# Into the rewrite: past the journal's name and the file's growth, before its last write.
-prefix_of_trace=${trace%%r*}
-kill_at=$((${#prefix_of_trace} + 5))
-[[ ${trace:kill_at-1:1} == w ]] || fail "change $kill_at of $trace is no write to the file"
+# seal FOLDER ATTRIBUTE: the file of two names in FOLDER, which then gets ATTRIBUTE.
+seal() {
+    prepare "$1"
+    chattr +"$2" "$1" 2>/dev/null || skip "this file system has no folder attribute $2"
+    if mv "$1/second.ini" "$1/moved.ini" 2>/dev/null; then
+        skip "a folder with attribute $2 still renames here (no root?)"
+    fi
+}
 
-prepare "$sealed"
-chattr +i "$sealed" 2>/dev/null || skip "this file system has no immutable folders"
-touch "$sealed/new-name" 2>/dev/null && skip "an immutable folder still takes new names here (no root?)"
-[[ $(probe_save "$sealed" "$kill_at") == 86 ]] || fail "the probe was not ended at change $kill_at"
-found=$(journals)
-[[ $found == "$prefix"/drive_c/users/*/AppData/Local/Skyvane/*.journal ]] ||
-    fail "the journal is not in the user's folder alone: ${found:-none}"
-cmp -s "$sealed/skyvane.ini" "$work/old.txt" && fail "the kill came before the rewrite began"
-cmp -s "$sealed/skyvane.ini" "$work/new.txt" && fail "the kill came after the rewrite ended"
+for attribute in i a; do
+    # The changes a save makes there, to end the next one inside the rewrite: past the journal's
+    # name and the file's growth, at its second write.
+    seal "$work/sealed-$attribute-whole" "$attribute"
+    [[ $(probe_save "$work/sealed-$attribute-whole" 0) == 0 ]] || fail "+$attribute: the save failed"
+    cmp -s "$work/sealed-$attribute-whole/skyvane.ini" "$work/new.txt" ||
+        fail "+$attribute: the save wrote something else"
+    trace=$(tr -d '\r' <"$work/trace.txt")
+    before_growth=${trace%%s*}
+    kill_at=$((${#before_growth} + 4))
+    [[ ${trace:kill_at-1:1} == w ]] || fail "+$attribute: change $kill_at of $trace is no write"
 
-wine "$PROBE" read "$(winpath "$sealed/second.ini")" >"$work/read.txt" 2>/dev/null ||
-    fail "the read after the crash failed: $(cat "$work/read.txt")"
-cmp -s "$work/read.txt" "$work/new.txt" || fail "the read after the crash did not find the new file whole"
-cmp -s "$sealed/skyvane.ini" "$work/new.txt" || fail "the file itself is not the new file whole"
-[[ -z $(journals) ]] || fail "a journal is left: $(journals)"
-[[ $(find "$sealed" -mindepth 1 -printf '%f\n' | sort | tr '\n' ' ') == "second.ini skyvane.ini " ]] ||
-    fail "the sealed folder holds: $(ls "$sealed")"
-echo "sealed folder: ok (killed at change $kill_at of $trace)"
+    sealed=$work/sealed-$attribute
+    seal "$sealed" "$attribute"
+    [[ $(probe_save "$sealed" "$kill_at") == 86 ]] || fail "+$attribute: the probe was not ended at change $kill_at"
+    found=$(journals)
+    [[ $found == "$prefix"/drive_c/users/*/AppData/Local/Skyvane/*.journal ]] ||
+        fail "+$attribute: the journal is not in the user's folder alone: ${found:-none}"
+    cmp -s "$sealed/skyvane.ini" "$work/old.txt" && fail "+$attribute: the kill came before the rewrite began"
+    cmp -s "$sealed/skyvane.ini" "$work/new.txt" && fail "+$attribute: the kill came after the rewrite ended"
+
+    wine "$PROBE" read "$(winpath "$sealed/second.ini")" >"$work/read.txt" 2>/dev/null ||
+        fail "+$attribute: the read after the crash failed: $(cat "$work/read.txt")"
+    cmp -s "$work/read.txt" "$work/new.txt" || fail "+$attribute: the read after the crash did not find the new file whole"
+    cmp -s "$sealed/skyvane.ini" "$work/new.txt" || fail "+$attribute: the file itself is not the new file whole"
+    [[ -z $(journals) ]] || fail "+$attribute: a journal is left: $(journals)"
+    # An append-only folder keeps the journal's first name too, which nobody can take away.
+    left=$(find "$sealed" -mindepth 1 -printf '%f\n' | grep -vxE 'second\.ini|skyvane\.ini|~skyvane-[0-9]+-j[0-9]+\.tmp' || true)
+    [[ -z $left ]] || fail "+$attribute: the folder holds: $left"
+    echo "+$attribute: ok (killed at change $kill_at of $trace)"
+done
