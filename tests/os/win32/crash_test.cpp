@@ -33,32 +33,47 @@ core::Bytes entries(const char* word, std::size_t size)
     return text;
 }
 
+// Starts the probe over target with the content of contentFile, to end itself before the K-th
+// change (never for 0); its process, or nothing.
+HANDLE startSave(const Folder& folder, const std::wstring& target, const std::wstring& contentFile,
+                 long long k, const std::wstring& traceFile)
+{
+    std::wstring command = L"\"" FILE_PROBE L"\" save \"" + folder.wide(target) + L"\" \"" +
+                           folder.wide(contentFile) + L"\" " + std::to_wstring(k) + L" \"" +
+                           folder.wide(traceFile) + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
+        return nullptr;
+    CloseHandle(process.hThread);
+    return process.hProcess;
+}
+
+// How the probe ended.
+DWORD exitOf(HANDLE process)
+{
+    if (!process)
+        return 99;
+    WaitForSingleObject(process, 60000);
+    DWORD code = 98;
+    GetExitCodeProcess(process, &code);
+    CloseHandle(process);
+    return code;
+}
+
 // Runs the probe over target with content, ended before the K-th change (never for 0). The
 // trace of a probe that lived is its changes, a letter each.
 DWORD save(const Folder& folder, const std::wstring& target, const core::Bytes& content,
            long long k, std::string* trace = nullptr)
 {
     put(folder.wide(L"content.bin"), content);
-    const std::wstring traceFile = folder.wide(L"trace.txt");
-    std::wstring command = L"\"" FILE_PROBE L"\" save \"" + folder.wide(target) + L"\" \"" +
-                           folder.wide(L"content.bin") + L"\" " + std::to_wstring(k) + L" \"" +
-                           traceFile + L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process))
-        return 99;
-    WaitForSingleObject(process.hProcess, 60000);
-    DWORD code = 98;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
+    const DWORD code = exitOf(startSave(folder, target, L"content.bin", k, L"trace.txt"));
     DeleteFileW(folder.wide(L"content.bin").c_str());
-    if (trace) {
-        *trace = code == 0 ? get(traceFile) : "";
-        DeleteFileW(traceFile.c_str());
-    }
+    if (trace)
+        *trace = code == 0 ? get(folder.wide(L"trace.txt")) : "";
+    DeleteFileW(folder.wide(L"trace.txt").c_str());
     return code;
 }
 
@@ -171,6 +186,35 @@ TEST(Flushes, ComeBeforeEachStepThatCountsOnThem)
     // ... and cut, after it is written and flushed, and flushed again
     ASSERT_EQ(save(folder, L"skyvane.ini", entries("new", 100), 0, &trace), 0u);
     EXPECT_TRUE(std::regex_match(trace, std::regex("cw+frw+fsfd"))) << trace;
+}
+
+// Two saves in place at once take turns on the file's lock: the file is then one of them
+// whole, and a save that found the other one writing says so rather than write between its
+// writes.
+TEST(InterruptedRewrite, TwoSavesAtOnceLeaveOneOfThemWhole)
+{
+    Folder folder;
+    const core::Bytes first = entries("first", 400000);
+    const core::Bytes second = entries("second", 300000);
+    put(folder.wide(L"first.bin"), first);
+    put(folder.wide(L"second.bin"), second);
+    put(folder.wide(L"skyvane.ini"), entries("old", 350000));
+    ASSERT_TRUE(CreateHardLinkW(folder.wide(L"second.ini").c_str(),
+                                folder.wide(L"skyvane.ini").c_str(), nullptr));
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const HANDLE one = startSave(folder, L"skyvane.ini", L"first.bin", 0, L"trace1.txt");
+        const HANDLE other = startSave(folder, L"skyvane.ini", L"second.bin", 0, L"trace2.txt");
+        const DWORD oneEnded = exitOf(one);
+        const DWORD otherEnded = exitOf(other);
+        // 0, or 1 where the probe reports an error (which is then the other's lock).
+        EXPECT_LE(oneEnded, 1u);
+        EXPECT_LE(otherEnded, 1u);
+        EXPECT_TRUE(oneEnded == 0 || otherEnded == 0) << "neither save was made";
+        const core::Bytes seen = get(folder.wide(L"skyvane.ini"));
+        EXPECT_TRUE(seen == first || seen == second) << seen.size() << " bytes of neither";
+        EXPECT_TRUE(journals(folder).empty());
+    }
 }
 
 // A power cut may leave each block of a rewrite in place old or new, in any mix, whatever order
