@@ -273,8 +273,8 @@ enum class State {
     Unreadable,  // the file or the journal could not be read: nothing is done
 };
 
-// Reads the journal at name (its header, its record's hash, its content against its own
-// hashes) and the file open at file, and says which state the file is in.
+// Reads the journal (its header, its record's hash, its content against its own hashes) and
+// the file, and says which state the file is in.
 State stateOf(HANDLE journal, HANDLE file, const Identity& id, Header& header)
 {
     Reader head(journal, 0);
