@@ -217,6 +217,38 @@ TEST(InterruptedRewrite, TwoSavesAtOnceLeaveOneOfThemWhole)
     }
 }
 
+// A read while a save in place is under way waits for it, rather than take half of it.
+TEST(InterruptedRewrite, AReadDuringASaveInPlaceFindsTheOldOrTheNewFileWhole)
+{
+    Folder folder;
+    const core::Bytes shorter = entries("short", 2500000);
+    const core::Bytes longer = entries("long", 3000000);
+    put(folder.wide(L"short.bin"), shorter);
+    put(folder.wide(L"long.bin"), longer);
+    put(folder.wide(L"skyvane.ini"), shorter);
+    ASSERT_TRUE(CreateHardLinkW(folder.wide(L"second.ini").c_str(),
+                                folder.wide(L"skyvane.ini").c_str(), nullptr));
+    for (int round = 0; round < 3; ++round) {
+        const bool growing = round % 2 == 0;
+        SCOPED_TRACE(growing ? "growing" : "shrinking");
+        const core::Bytes& before = growing ? shorter : longer;
+        const core::Bytes& after = growing ? longer : shorter;
+        const HANDLE saving = startSave(folder, L"skyvane.ini",
+                                        growing ? L"long.bin" : L"short.bin", 0, L"trace.txt");
+        ASSERT_TRUE(saving);
+        int reads = 0, mixed = 0;
+        while (WaitForSingleObject(saving, 0) == WAIT_TIMEOUT) {
+            const core::Bytes seen = get(folder.wide(L"second.ini"));
+            ++reads;
+            if (seen != before && seen != after)
+                ++mixed;
+        }
+        EXPECT_EQ(exitOf(saving), 0u);
+        EXPECT_EQ(mixed, 0) << "of " << reads << " reads";
+        EXPECT_EQ(get(folder.wide(L"skyvane.ini")), after);
+    }
+}
+
 // A power cut may leave each block of a rewrite in place old or new, in any mix, whatever order
 // it was written in. The journal is taken from a save killed just after it was in place, and
 // the file is then set to each state by hand: a mix of old and new blocks at the length the
