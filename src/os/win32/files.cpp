@@ -1,5 +1,7 @@
 #include "os/win32/files.h"
 
+#include "os/win32/file_io.h"
+#include "os/win32/journal.h"
 #include "os/win32/text.h"
 
 #include <algorithm>
@@ -21,27 +23,6 @@ using core::FileError;
 using core::Kind;
 using core::Problem;
 
-// Closes a handle when it goes out of scope.
-class Handle {
-public:
-    explicit Handle(HANDLE handle) : handle_(handle) {}
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    ~Handle() { close(); }
-    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return handle_; }
-    void close()
-    {
-        if (valid())
-            CloseHandle(handle_);
-        handle_ = INVALID_HANDLE_VALUE;
-    }
-
-private:
-    HANDLE handle_;
-};
-
-constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 // A panorama is copied through a buffer of this size, whatever its own.
 constexpr DWORD copyPiece = 1 << 20;
 
@@ -123,27 +104,6 @@ struct Content {
     FILETIME modified{};
 };
 
-// Why writing content failed: the target's side (code), the source's (read), or the source
-// changed while it was copied.
-struct WriteFailure {
-    DWORD code = 0;
-    bool read = false;
-    bool changed = false;
-};
-
-bool writeAll(HANDLE handle, const char* data, std::size_t size)
-{
-    std::size_t done = 0;
-    while (done < size) {
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size - done, 1 << 24));
-        DWORD written = 0;
-        if (!WriteFile(handle, data + done, chunk, &written, nullptr) || written == 0)
-            return false;
-        done += written;
-    }
-    return true;
-}
-
 bool sameTime(const FILETIME& a, const FILETIME& b)
 {
     return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
@@ -201,13 +161,6 @@ FileError errorOf(const WriteFailure& failure, const Bytes& target, const Conten
     return systemError(failure.read ? content.sourcePath : target, failure.code);
 }
 
-bool setSize(HANDLE handle, std::int64_t size)
-{
-    LARGE_INTEGER at;
-    at.QuadPart = static_cast<LONGLONG>(size);
-    return SetFilePointerEx(handle, at, nullptr, FILE_BEGIN) && SetEndOfFile(handle);
-}
-
 // The folder of a name as Windows takes it.
 std::wstring folderOfName(const std::wstring& name)
 {
@@ -244,6 +197,7 @@ core::FileResult<std::wstring> writeBeside(const Bytes& target, const std::wstri
     if (std::optional<FileError> full = roomFor(target, name, sizeOf(content)))
         return core::fail(*full);
     const std::wstring temporary = besideName(name);
+    changing(Change::Create);
     Handle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid())
@@ -258,37 +212,65 @@ core::FileResult<std::wstring> writeBeside(const Bytes& target, const std::wstri
         return discard(lastError(target));
     if (std::optional<WriteFailure> failed = writeContent(file.get(), content))
         return discard(errorOf(*failed, target, content));
-    if (!FlushFileBuffers(file.get()))
+    // On the disk before it takes the old file's place, so that no crash finds the new name
+    // with the data still to come.
+    if (!flush(file.get()))
         return discard(lastError(target));
     return temporary;
+}
+
+// The rewrite as it was before any journal: where none can be kept, a crash may leave a mix.
+core::FileStatus rewriteUnkept(const Bytes& target, HANDLE file, std::int64_t oldSize,
+                               const Content& content)
+{
+    const std::int64_t length = sizeOf(content);
+    // Room is taken before the old bytes are touched: a full disk leaves the old file whole.
+    if (length > oldSize && !setSize(file, length)) {
+        const FileError error = lastError(target);
+        setSize(file, oldSize);
+        return core::fail(error);
+    }
+    if (!seek(file, 0))
+        return core::fail(lastError(target));
+    if (std::optional<WriteFailure> failed = writeContent(file, content))
+        return core::fail(errorOf(*failed, target, content));
+    if (!setSize(file, length) || !flush(file))
+        return core::fail(lastError(target));
+    return {};
 }
 
 core::FileStatus rewriteInPlace(const Bytes& target, const std::wstring& name,
                                 const Content& content)
 {
-    Handle file(CreateFileW(name.c_str(), GENERIC_WRITE, shareAll, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    Handle file(CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, shareAll, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    // A file we may write but not read gets no journal, which needs its old blocks.
+    if (!file.valid() && GetLastError() == ERROR_ACCESS_DENIED)
+        file = Handle(CreateFileW(name.c_str(), GENERIC_WRITE, shareAll, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid())
         return core::fail(lastError(target));
+    RewriteLock lock(file.get(), true, rewriteWait);
+    if (!lock.held() && !lock.unsupported())
+        return core::fail(FileError{Problem::Busy, target, 0, {}, Kind::Other});
+    // A dead copy's rewrite is settled first: its journal has the name this one's will take.
+    finishInterruptedRewrite(file.get(), name, true);
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file.get(), &size))
         return core::fail(lastError(target));
     const std::int64_t length = sizeOf(content);
     if (std::optional<FileError> full = roomFor(target, name, length - size.QuadPart))
         return core::fail(*full);
-    // Room is taken before the old bytes are touched: a full disk leaves the old file whole.
-    if (length > size.QuadPart && !setSize(file.get(), length)) {
-        const FileError error = lastError(target);
-        setSize(file.get(), size.QuadPart);
-        return core::fail(error);
-    }
-    LARGE_INTEGER start{};
-    if (!SetFilePointerEx(file.get(), start, nullptr, FILE_BEGIN))
-        return core::fail(lastError(target));
-    if (std::optional<WriteFailure> failed = writeContent(file.get(), content))
-        return core::fail(errorOf(*failed, target, content));
-    if (!setSize(file.get(), length) || !FlushFileBuffers(file.get()))
-        return core::fail(lastError(target));
+    Journal::Kept kept = Journal::keep(file.get(), name, length,
+                                       [&](HANDLE out) { return writeContent(out, content); });
+    if (kept.failed)
+        return core::fail(errorOf(*kept.failed, target, content));
+    if (!kept.journal)
+        return rewriteUnkept(target, file.get(), size.QuadPart, content);
+    // A failure part way leaves the journal, from which the next read finishes the rewrite.
+    if (const DWORD code = kept.journal->apply(file.get()))
+        return core::fail(systemError(target, code));
+    kept.journal->done();
     return {};
 }
 
@@ -299,6 +281,7 @@ core::FileResult<Way> createNew(const Bytes& target, const std::wstring& name,
     if (!temporary)
         return core::fail(temporary.error());
     // Without MOVEFILE_REPLACE_EXISTING: a file that appeared meanwhile is not overwritten here.
+    changing(Change::Rename);
     if (!MoveFileExW(temporary.value().c_str(), name.c_str(), MOVEFILE_WRITE_THROUGH)) {
         const FileError error = lastError(target);
         DeleteFileW(temporary.value().c_str());
@@ -313,6 +296,7 @@ core::FileResult<Way> createNew(const Bytes& target, const std::wstring& name,
 struct Existing {
     std::wstring name;
     BY_HANDLE_FILE_INFORMATION info{};
+    Handle probe;
 };
 
 core::FileResult<Existing> openExisting(const Bytes& target, const std::wstring& name)
@@ -328,13 +312,10 @@ core::FileResult<Existing> openExisting(const Bytes& target, const std::wstring&
         return core::fail(lastError(target));
     if (existing.info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         return core::fail(notRegular(target, Kind::Folder));
-    existing.name = name;
-    std::vector<wchar_t> final(32768);
-    const DWORD length =
-        GetFinalPathNameByHandleW(probe.get(), final.data(), static_cast<DWORD>(final.size()),
-                                  FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (length > 0 && length < final.size())
-        existing.name.assign(final.data(), length);
+    existing.name = finalNameOf(probe.get());
+    if (existing.name.empty())
+        existing.name = name;
+    existing.probe = std::move(probe);
     return existing;
 }
 
@@ -374,7 +355,10 @@ core::FileResult<Way> replace(const Bytes& target, const Content& content,
     core::FileResult<Existing> opened = openExisting(target, given);
     if (!opened)
         return core::fail(opened.error());
-    const Existing& existing = opened.value();
+    Existing& existing = opened.value();
+    // A journal a dead copy left is settled before the file changes again, whichever way.
+    finishInterruptedRewrite(existing.probe.get(), existing.name, false);
+    existing.probe.close();
     // A link to the panorama itself: the copy over it is the file it already is.
     if (source && sameFile(*source, existing.info))
         return Way::Itself;
@@ -390,6 +374,7 @@ core::FileResult<Way> replace(const Bytes& target, const Content& content,
         // With a backup name, a ReplaceFileW that fails half-way leaves the old file whole:
         // without one, a replacement that cannot be moved in (1176) has already deleted it.
         const std::wstring backup = besideName(name);
+        changing(Change::Rename);
         const BOOL swapped = ReplaceFileW(
             name.c_str(), temporary.value().c_str(), backup.c_str(),
             REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr, nullptr);
@@ -405,8 +390,15 @@ core::FileResult<Way> replace(const Bytes& target, const Content& content,
         // success in part), and the backup, if any, is the old file, now replaced.
         DeleteFileW(temporary.value().c_str());
         DeleteFileW(backup.c_str());
-        if (swapped)
+        if (swapped) {
+            // ReplaceFileW has no write-through of its own: a flush of the file in its new
+            // place commits the swap (NTFS logs the names with the file's own record).
+            Handle swappedIn(CreateFileW(name.c_str(), GENERIC_WRITE, shareAll, nullptr,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+            if (swappedIn.valid() && !flush(swappedIn.get()))
+                return core::fail(lastError(target));
             return Way::Atomic;
+        }
         // Opened without delete sharing since the look above, or not ours to delete: the way
         // left is the one a copy over it takes.
         if (code != ERROR_SHARING_VIOLATION && code != ERROR_ACCESS_DENIED &&
@@ -484,6 +476,10 @@ core::FileResult<Bytes> readFile(const Bytes& path)
         return core::fail(lastError(path));
     if (const Kind kind = kindOf(file.get()); kind != Kind::Regular)
         return core::fail(notRegular(path, kind));
+    finishInterruptedRewrite(file.get(), finalNameOf(file.get()), false);
+    // A rewrite of ours holds the lock for the length of one write; waiting longer is not
+    // worth it, and reading without it is what an editor's save would give anyway.
+    const RewriteLock reading(file.get(), false, rewriteWait);
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file.get(), &size))
         return core::fail(lastError(path));

@@ -9,7 +9,8 @@ namespace skyvane::os::win32 {
 
 // Creates an empty file where none exists; an existing regular file is left as it is.
 [[nodiscard]] core::FileStatus createIfMissing(const core::Bytes& path);
-// The whole content of a regular file.
+// The whole content of a regular file, after a rewrite in place that a crash cut short is
+// finished (journal.h).
 [[nodiscard]] core::FileResult<core::Bytes> readFile(const core::Bytes& path);
 
 // How a replacement went about it, for the tests and the benchmark: a new file, one swapped in,
@@ -19,10 +20,12 @@ enum class Way { New, Atomic, InPlace, Itself };
 // Replaces target whole with content, the way a copy over it would on Windows: a new file, or
 // one with a single name that nobody holds open without delete sharing, is written beside it
 // and swapped in with ReplaceFileW (which keeps its attributes, ACL and times), so a reader
-// never sees half of it; any other file is rewritten in place, so its other names stay. A
-// symbolic link stays a link: the file it names is replaced, on whichever drive it lies. A
-// read-only file is refused, so is a copy the disk has no room for (before a byte is written),
-// a failure leaves the old file whole, and no file is left beside it.
+// never sees half of it; any other file is rewritten in place, so its other names stay, behind
+// a journal that lets the next read finish a rewrite a crash cut short (journal.h). A symbolic
+// link stays a link: the file it names is replaced, on whichever drive it lies. A read-only
+// file is refused, so is a copy the disk has no room for (before a byte is written), a failure
+// leaves the old file whole (or, part way through a rewrite, to be finished from its journal),
+// and no file is left beside it. Success is reported once the new content is on the disk.
 [[nodiscard]] core::FileResult<Way> replaceFile(const core::Bytes& target,
                                                 const core::Bytes& content);
 // Replaces target with a byte-for-byte copy of source by the same rule, a piece at a time, so

@@ -62,12 +62,21 @@ core::Bytes narrowLossy(const std::wstring& text)
 
 core::Bytes systemMessage(unsigned long code)
 {
-    wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::wstring words(buffer ? buffer : L"", length);
-    LocalFree(buffer);
+    // In English, as every other text the program shows; a system that carries no English
+    // messages gives its own language's.
+    const auto format = [code](DWORD language) {
+        wchar_t* buffer = nullptr;
+        const DWORD length = FormatMessageW(
+            FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                FORMAT_MESSAGE_IGNORE_INSERTS,
+            nullptr, code, language, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+        std::wstring words(buffer ? buffer : L"", buffer ? length : 0);
+        LocalFree(buffer);
+        return words;
+    };
+    std::wstring words = format(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
+    if (words.empty())
+        words = format(MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL));
     while (!words.empty() && (words.back() == L'\n' || words.back() == L'\r' ||
                               words.back() == L'.' || words.back() == L' '))
         words.pop_back();
