@@ -62,10 +62,18 @@ core::Bytes narrowLossy(const std::wstring& text)
 
 core::Bytes systemMessage(unsigned long code)
 {
+    // In English, as every other word the program shows, where Windows has its English
+    // messages; else in the user's language rather than none.
     wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    DWORD length = 0;
+    for (const DWORD language : {DWORD{MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)}, DWORD{0}}) {
+        length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                    FORMAT_MESSAGE_IGNORE_INSERTS,
+                                nullptr, code, language, reinterpret_cast<wchar_t*>(&buffer), 0,
+                                nullptr);
+        if (buffer)
+            break;
+    }
     std::wstring words(buffer ? buffer : L"", length);
     LocalFree(buffer);
     while (!words.empty() && (words.back() == L'\n' || words.back() == L'\r' ||
