@@ -20,8 +20,8 @@ TEST(SystemWords, AreEnglishWhateverTheLocale)
     if (!onPath("localedef"))
         GTEST_SKIP() << "localedef is not installed: no German locale can be made";
     skyvane::test::TempDir dir;
-    if (skyvane::test::run({"localedef", "-i", "de_DE", "-f", "UTF-8",
-                            dir.filePath("de_DE.UTF-8")}) != 0)
+    if (skyvane::test::run(
+            {"localedef", "-i", "de_DE", "-f", "UTF-8", dir.filePath("de_DE.UTF-8")}) != 0)
         GTEST_SKIP() << "localedef cannot make de_DE.UTF-8 here (no locale sources)";
     ::setenv("LOCPATH", dir.path().c_str(), 1);
     const char* set = std::setlocale(LC_ALL, "de_DE.UTF-8");
