@@ -1,7 +1,6 @@
 #include "core/settings.h"
 
 #include <cerrno>
-#include <cstring>
 #include <new>
 
 namespace skyvane::core::settings {
@@ -36,9 +35,12 @@ Result<std::unique_ptr<FileReading>, Error> open(System& system, const Bytes& pa
 
 namespace {
 
-Error systemSaid(const Bytes& path, int code)
+// Said in the English words that the system's C locale gives the error, as every other reason
+// the user reads: the library's own words would follow the user's locale in the settings
+// program, and differ between systems.
+Error outOfMemory(const Bytes& path)
 {
-    return Error{path, FileError{Problem::System, path, code, std::strerror(code)}, {}};
+    return Error{path, FileError{Problem::System, path, ENOMEM, "Cannot allocate memory"}, {}};
 }
 
 // Walks the file from its start until walk has what it keeps (and, with toTheEnd, to the end).
@@ -61,7 +63,7 @@ Result<void, Error> walkThrough(FileReading& file, const Bytes& path, LineWalk& 
         try {
             walk.feed({piece.get(), got.value()});
         } catch (const std::bad_alloc&) {
-            return fail(systemSaid(path, ENOMEM));
+            return fail(outOfMemory(path));
         }
     }
     return {};

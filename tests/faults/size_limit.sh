@@ -14,7 +14,9 @@ unchanged() {
     cmp -s "$work/old.bmp" "$target" || fail "the old target changed"
     cmp -s "$work/old.ini" "$app/skyvane.ini" || fail "the settings file changed"
     local left
-    left=$(ls -A "$work/cache" "$app" | grep -vxE 'fall_day1.bmp|skyvane|skyvane-qt|skyvane.ini|limited|.*:|' || true)
+    # The registry's lock files stay beside the settings file for the next copies.
+    left=$(ls -A "$work/cache" "$app" |
+        grep -vxE 'fall_day1.bmp|skyvane|skyvane-qt|skyvane.ini|limited|\.skyvane-(startup|copies|background)\.lock|.*:|' || true)
     [[ -z $left ]] || fail "left behind: $left"
 }
 

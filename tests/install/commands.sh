@@ -52,7 +52,60 @@ wait_window "$LAUNCHED" "$TITLE_SETTINGS"
 run_entry "$login"
 wait_exit "$LAUNCHED" 10
 [[ $(count_copies) -eq 3 ]] || fail "the login entry started a copy beside running ones"
+# The background copy dies with two settings windows open: the menu starts a new one beside
+# them, and so does the login entry; plain skyvane keeps the first-copy rule and only adds a
+# window.
+rotating() { sh "$prefix/lib/skyvane/skyvane-copies" --background "$prefix/lib/skyvane"; }
+[[ $(rotating) == "$background" ]] || fail "skyvane-copies --background names $(rotating), not $background"
+for entry in menu login plain; do
+    kill_now "$(rotating)"
+    wait_for 10 "no background copy" eval '[[ -z $(rotating) ]]'
+    before=$(count_copies)
+    case $entry in
+    menu) run_entry "$menu" ;;
+    login) run_entry "$login" ;;
+    plain) launch "$work" "" "$prefix/bin/skyvane" ;;
+    esac
+    if [[ $entry == login ]]; then
+        wait_registered "$LAUNCHED"
+        stays_hidden "$LAUNCHED" "the copy of the login entry"
+        [[ $(rotating) == "$LAUNCHED" ]] || fail "the login entry's copy is not the background copy"
+    else
+        wait_window "$LAUNCHED" "$TITLE_SETTINGS"
+    fi
+    case $entry in
+    menu) expected=$((before + 2)) ;;
+    *) expected=$((before + 1)) ;;
+    esac
+    [[ $(count_copies) -eq $expected ]] || fail "$entry: $expected copies expected, $(count_copies) run"
+    if [[ $entry == plain ]]; then
+        [[ -z $(rotating) ]] || fail "plain skyvane started a background copy beside a window"
+    else
+        [[ $(rotating | grep -c .) -eq 1 ]] || fail "$entry: no single background copy: $(rotating)"
+        [[ -z $(windows_of "$(rotating)" "$TITLE_SETTINGS") ]] || fail "$entry: the background copy shows a window"
+    fi
+done
 stop_all
+
+# The launcher's command line: a mistake is named, with the way to the usage; -h is the usage.
+for words in "--foo" "--settings --foo" "extra" "--settings --background"; do
+    status=0
+    # shellcheck disable=SC2086 # the words are split on purpose
+    said=$("$prefix/bin/skyvane" $words 2>&1 >/dev/null) || status=$?
+    [[ $status -eq 2 ]] || fail "skyvane $words: exit $status, not 2"
+    case $words in
+    *--background) expected="skyvane: one option at most" ;;
+    extra) expected="skyvane: unexpected argument 'extra'" ;;
+    *) expected="skyvane: unknown option '--foo'" ;;
+    esac
+    [[ $said == "$expected"$'\n'"Try 'skyvane --help'." ]] || fail "skyvane $words said: $said"
+done
+"$prefix/bin/skyvane" -h | grep -q -- '-h, --help' || fail "the usage does not name -h"
+# Where the background copy cannot start, the menu says why in that copy's own words.
+status=0
+said=$(env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/skyvane" --settings 2>&1) || status=$?
+[[ $status -eq 1 && $said == *"needs a graphical session"* ]] || fail "without a display the menu said (exit $status): $said"
+[[ $(count_copies) -eq 0 ]] || fail "a copy runs without a display"
 # The login entry with no copy running: one hidden copy, and no window.
 run_entry "$login"
 background=$LAUNCHED

@@ -63,7 +63,13 @@ check_options() {
         if "$prefix/bin/$command" --no-such-option >/dev/null 2>"$work/usage"; then
             fail "$command takes an unknown option"
         fi
-        [[ $(cat "$work/usage") == "Usage: $command"* ]] || fail "$command says no usage to an unknown option"
+        # The launcher names the mistake and the way to the usage, the other commands show it.
+        if [[ $command == skyvane ]]; then
+            [[ $(cat "$work/usage") == "skyvane: unknown option '--no-such-option'"$'\n'"Try 'skyvane --help'." ]] ||
+                fail "skyvane says to an unknown option: $(cat "$work/usage")"
+        else
+            [[ $(cat "$work/usage") == "Usage: $command"* ]] || fail "$command says no usage to an unknown option"
+        fi
     done
     [[ $(ls "$XDG_CONFIG_HOME/autostart") == other.desktop ]] || fail "--help or --version touched the autostart folder"
 }

@@ -135,7 +135,7 @@ launch() {
 }
 
 # True once PID has registered as a running copy: every live copy holds a shared lock on the
-# file copies.lock of its registry (see src/platform/instance_registry.h), which lslocks shows
+# file copies.lock of its registry (see src/os/posix/instance_registry.h), which lslocks shows
 # with the holder's PID. Waiting for that, rather than for a while, keeps the next copy from
 # racing the first one for the background role on a busy machine.
 registered() {

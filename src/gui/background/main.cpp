@@ -32,6 +32,11 @@ int main(int argc, char* argv[])
         std::fputs(reply->c_str(), stdout);
         return 0;
     }
+    // The launcher's --settings and --background want the rotation going whatever settings
+    // windows are open; nothing this copy starts is to take that on.
+    const char* role = std::getenv("SKYVANE_ROLE");
+    const bool backgroundWanted = role && std::string_view(role) == "background";
+    ::unsetenv("SKYVANE_ROLE");
     // Past a file size limit a write must fail and be reported like any other failure, not
     // kill the copy; a session manager or a display that goes away must not either.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -60,6 +65,9 @@ int main(int argc, char* argv[])
     }
 
     os::posix::PosixSystem system;
+    // Such a copy rotates unless a background copy does already; it never opens a window.
+    if (backgroundWanted && !system.takeBackgroundRole())
+        return 0;
     const auto becomeSettingsCopy = [&] {
         background::qtProgram::becomeSettingsCopy(system.keepRegistrationAcrossExec(), words);
         std::fprintf(stderr, "skyvane: cannot open the settings window: %s: %s\n",

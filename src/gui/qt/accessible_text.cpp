@@ -1,5 +1,7 @@
 #include "gui/qt/accessible_text.h"
 
+#include "core/text_pieces.h"
+
 #include <QAccessibleWidget>
 #include <QFontMetrics>
 #include <QLineEdit>
@@ -7,10 +9,37 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <string_view>
 
 namespace skyvane::gui::qt::accessible {
 
 namespace {
+
+namespace pieces = core::textPieces;
+
+// A word character is a letter, digit or mark of any script, or connecting punctuation
+// ("fall_day1"), as Qt's Unicode tables tell.
+pieces::Kind kindOf(char32_t code)
+{
+    if (QChar::isLetterOrNumber(code) || QChar::isMark(code) ||
+        QChar::category(code) == QChar::Punctuation_Connector)
+        return pieces::Kind::Word;
+    if (QChar::isSpace(code))
+        return pieces::Kind::Space;
+    return pieces::Kind::Other;
+}
+
+pieces::Boundary boundaryOf(QAccessible::TextBoundaryType boundary)
+{
+    switch (boundary) {
+    case QAccessible::CharBoundary:
+        return pieces::Boundary::Character;
+    case QAccessible::WordBoundary:
+        return pieces::Boundary::Word;
+    default: // a sentence, a paragraph, a line or no boundary: the one line of the box
+        return pieces::Boundary::Line;
+    }
+}
 
 // The length of the code point that starts at i: 2 for a surrogate pair, else 1.
 int codePointLength(const QString& text, int i)
@@ -19,103 +48,6 @@ int codePointLength(const QString& text, int i)
                ? 2
                : 1;
 }
-
-// The start of the code point that holds offset i.
-int codePointStart(const QString& text, int i)
-{
-    return i > 0 && i < text.size() && text.at(i).isLowSurrogate() &&
-                   text.at(i - 1).isHighSurrogate()
-               ? i - 1
-               : i;
-}
-
-enum class Kind { Word, Space, Other };
-
-Kind kindAt(const QString& text, int i)
-{
-    const char32_t code = codePointLength(text, i) == 2
-                              ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1))
-                              : text.at(i).unicode();
-    if (QChar::isLetterOrNumber(code) || QChar::isMark(code) ||
-        QChar::category(code) == QChar::Punctuation_Connector)
-        return Kind::Word;
-    if (QChar::isSpace(code))
-        return Kind::Space;
-    return Kind::Other;
-}
-
-// The end of the piece that starts at i.
-int pieceEnd(const QString& text, int i, QAccessible::TextBoundaryType boundary)
-{
-    const int length = static_cast<int>(text.size());
-    if (boundary != QAccessible::WordBoundary)
-        return boundary == QAccessible::CharBoundary ? i + codePointLength(text, i) : length;
-    const Kind kind = kindAt(text, i);
-    int end = i + codePointLength(text, i);
-    if (kind == Kind::Other)
-        return end;
-    while (end < length && kindAt(text, end) == kind)
-        end += codePointLength(text, end);
-    return end;
-}
-
-// The start of the piece that holds offset i, which lies inside the text.
-int pieceStart(const QString& text, int i, QAccessible::TextBoundaryType boundary)
-{
-    if (boundary != QAccessible::WordBoundary)
-        return boundary == QAccessible::CharBoundary ? codePointStart(text, i) : 0;
-    int start = codePointStart(text, i);
-    const Kind kind = kindAt(text, start);
-    if (kind == Kind::Other)
-        return start;
-    while (start > 0) {
-        const int previous = codePointStart(text, start - 1);
-        if (kindAt(text, previous) != kind)
-            break;
-        start = previous;
-    }
-    return start;
-}
-
-Piece piece(const QString& text, int start, int end)
-{
-    return {start, end, text.mid(start, end - start)};
-}
-
-} // namespace
-
-Piece pieceOf(const QString& text, int offset, QAccessible::TextBoundaryType boundary, Side side)
-{
-    const int length = static_cast<int>(text.size());
-    if (length == 0 || offset < 0 || offset > length)
-        return {};
-    if (boundary == QAccessible::NoBoundary)
-        return side == Side::At ? piece(text, 0, length) : Piece{};
-    // The end of the text holds no character; the word there is the last one, the line the
-    // whole text.
-    if (offset == length && boundary == QAccessible::CharBoundary && side == Side::At)
-        return {};
-    const int inside = offset == length ? length - 1 : offset;
-    const int start = pieceStart(text, inside, boundary);
-    const int end = pieceEnd(text, start, boundary);
-    switch (side) {
-    case Side::At:
-        return piece(text, start, end);
-    case Side::Before:
-        if (offset == length && boundary == QAccessible::CharBoundary)
-            return piece(text, start, end);
-        if (start == 0)
-            return {};
-        return piece(text, pieceStart(text, start - 1, boundary), start);
-    case Side::After:
-        if (offset == length || end == length)
-            return {};
-        return piece(text, end, pieceEnd(text, end, boundary));
-    }
-    return {};
-}
-
-namespace {
 
 // Bytes that are not text are kept in the box as lone surrogates (see text.h); a screen reader
 // gets the replacement character for each, one unit for one, so that offsets stay the box's.
@@ -215,17 +147,17 @@ public:
     QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary, int* startOffset,
                              int* endOffset) const override
     {
-        return answer(offset, boundary, Side::Before, startOffset, endOffset);
+        return answer(offset, boundary, pieces::Side::Before, startOffset, endOffset);
     }
     QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundary, int* startOffset,
                             int* endOffset) const override
     {
-        return answer(offset, boundary, Side::After, startOffset, endOffset);
+        return answer(offset, boundary, pieces::Side::After, startOffset, endOffset);
     }
     QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int* startOffset,
                          int* endOffset) const override
     {
-        return answer(offset, boundary, Side::At, startOffset, endOffset);
+        return answer(offset, boundary, pieces::Side::At, startOffset, endOffset);
     }
     int characterCount() const override { return static_cast<int>(whole().size()); }
 
@@ -307,15 +239,19 @@ private:
         }
     }
 
-    QString answer(int offset, QAccessible::TextBoundaryType boundary, Side side, int* startOffset,
-                   int* endOffset) const
+    QString answer(int offset, QAccessible::TextBoundaryType boundary, pieces::Side side,
+                   int* startOffset, int* endOffset) const
     {
         if (offset == -2) // the cursor's offset
             offset = cursorPosition();
-        Piece found = pieceOf(whole(), offset, boundary, side);
+        const QString shown = whole();
+        const std::u16string_view units(reinterpret_cast<const char16_t*>(shown.utf16()),
+                                        static_cast<std::size_t>(shown.size()));
+        const pieces::Piece found =
+            pieces::pieceOf(units, offset, boundaryOf(boundary), side, kindOf);
         *startOffset = found.start;
         *endOffset = found.end;
-        return found.text;
+        return found.start < 0 ? QString() : shown.mid(found.start, found.end - found.start);
     }
 };
 

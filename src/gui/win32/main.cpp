@@ -40,23 +40,30 @@ bool hasArgument(const wchar_t* line, const wchar_t* word)
     return false;
 }
 
-// Starts this program again, without arguments. This copy holds the folder's mark already, so
-// the new one finds a copy running and opens the settings window; it may take the foreground,
-// which the user's click on the Start menu gave this copy.
-void startSettingsCopy()
+// The copy that a settings copy starts where no background copy runs, settings windows or not:
+// it rotates unless a background copy does already, and never shows a window.
+constexpr wchar_t backgroundArgument[] = L"/background";
+
+// Starts this program again, with the argument (or none). Without one, this copy holds the
+// folder's mark already, so the new one finds a copy running and opens the settings window; it
+// may take the foreground, which the user's click on the Start menu gave this copy.
+void startCopy(const wchar_t* argument)
 {
     std::vector<wchar_t> path(32768, L'\0');
     const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
     if (length == 0 || length >= path.size())
         return;
     std::wstring command = L"\"" + std::wstring(path.data(), length) + L"\"";
+    if (*argument)
+        command += L" " + std::wstring(argument);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(path.data(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &process))
         return;
-    AllowSetForegroundWindow(process.dwProcessId);
+    if (!*argument)
+        AllowSetForegroundWindow(process.dwProcessId);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
 }
@@ -71,10 +78,18 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR arguments, int)
     gui::win32::Form2Window::registerClass();
     gui::win32::Form3Window::registerClass(icon);
     os::win32::Win32System system;
-    // Asked for the settings with no copy of this folder running: this copy becomes the
-    // background one, as the first copy always does, and a second copy shows the settings.
-    if (hasArgument(arguments, settingsArgument) && !system.previousInstance())
-        startSettingsCopy();
+    if (hasArgument(arguments, backgroundArgument)) {
+        if (!system.takeBackgroundRole())
+            return 0;
+    } else if (hasArgument(arguments, settingsArgument)) {
+        // With no copy of this folder running, this copy becomes the background one, as the
+        // first copy always does, and a second copy shows the settings. With only settings
+        // windows left, nothing rotates: a copy of its own takes that on.
+        if (!system.previousInstance())
+            startCopy(L"");
+        else if (!system.backgroundRuns())
+            startCopy(backgroundArgument);
+    }
     gui::win32::Form1Window window(icon, SKYVANE_TICK_MS);
     core::Form1 form(window, system);
     window.attach(form);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <locale.h>
 
 #include <sys/stat.h>
 
@@ -37,11 +38,22 @@ FileError problemAt(Problem problem, const core::Bytes& path, core::Kind kind)
     return error;
 }
 
+core::Bytes englishReason(int code)
+{
+    // The settings program sets the user's locale through Qt, where strerror answers in the
+    // user's language, while every other word the program shows is English. The C locale's
+    // words are the same in both programs; the object lives as long as the process.
+    static const locale_t c = ::newlocale(LC_ALL_MASK, "C", locale_t{});
+    if (c == locale_t{})
+        return std::strerror(code);
+    return ::strerror_l(code, c);
+}
+
 FileError systemError(const core::Bytes& path, int code)
 {
     FileError error = problemAt(code == ELOOP ? Problem::LinkLoop : Problem::System, path);
     error.code = code;
-    error.reason = std::strerror(code);
+    error.reason = englishReason(code);
     return error;
 }
 

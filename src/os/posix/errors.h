@@ -15,6 +15,9 @@ core::Kind kindOf(mode_t mode);
 core::FileError problemAt(core::Problem problem, const core::Bytes& path,
                           core::Kind kind = core::Kind::Other);
 
+// The system's words for an error number, in English whatever the locale.
+core::Bytes englishReason(int code);
+
 // The error the system gave for path, with its own words for the code.
 core::FileError systemError(const core::Bytes& path, int code);
 

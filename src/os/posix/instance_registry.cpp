@@ -51,10 +51,11 @@ Fd openLock(const core::Bytes& path)
     return fd;
 }
 
-// The two lock files of a registry.
+// The three lock files of a registry.
 struct Locks {
     Fd startup;
     Fd copies;
+    Fd background;
 };
 
 Locks openLocks(const core::Bytes& folder, const core::Bytes& prefix)
@@ -62,23 +63,49 @@ Locks openLocks(const core::Bytes& folder, const core::Bytes& prefix)
     Locks locks;
     locks.startup = openLock(folder + '/' + prefix + "startup.lock");
     locks.copies = openLock(folder + '/' + prefix + "copies.lock");
+    locks.background = openLock(folder + '/' + prefix + "background.lock");
     return locks;
+}
+
+bool exists(const core::Bytes& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The settings folder keeps the registry beside the settings file where no one else may write
+// it (so no one else can plant or remove a lock file there) and where it has the lock files or
+// can take them. Both hold for as long as the folder stays as it is, whatever the session does:
+// copies started before and after a login, with and without XDG variables, decide alike.
+bool keepsItsOwnRegistry(const core::Bytes& folder)
+{
+    return privateTo(folder, false) &&
+           (exists(folder + "/.skyvane-copies.lock") || ::access(folder.c_str(), W_OK) == 0);
 }
 
 } // namespace
 
-InstanceRegistry::InstanceRegistry(core::Bytes programFolder, core::Bytes runtimeRoot)
-    : programFolder_(std::move(programFolder)), runtimeRoot_(std::move(runtimeRoot))
+InstanceRegistry::InstanceRegistry(core::Bytes programFolder, core::Bytes userRoot)
+    : programFolder_(std::move(programFolder)), userRoot_(std::move(userRoot))
 {
 }
 
 bool InstanceRegistry::previousInstance()
 {
     if (!asked_) {
-        answer_ = checkAndRegister();
+        answer_ = !registerAs(false);
         asked_ = true;
     }
     return answer_;
+}
+
+bool InstanceRegistry::takeBackgroundRole()
+{
+    if (!asked_) {
+        answer_ = !registerAs(true);
+        asked_ = true;
+    }
+    return !answer_;
 }
 
 int InstanceRegistry::keepAcrossExec()
@@ -98,37 +125,40 @@ void InstanceRegistry::takeOver(int fd)
         copies_ = Fd(fd);
 }
 
-bool InstanceRegistry::checkAndRegister()
+bool InstanceRegistry::registerAs(bool wantBackground)
 {
-    const auto registryIn = [this](const core::Bytes& runtime) {
-        Locks locks;
-        if (!privateTo(runtime, true))
-            return locks;
-        const core::Bytes scope = runtime + '/' + scopeName(programFolder_);
-        ::mkdir(scope.c_str(), 0700);
-        if (privateTo(scope, true))
-            locks = openLocks(scope, {});
-        return locks;
-    };
-    // One place per user, whatever the environment: copies that looked in different places
-    // would each be the background copy.
-    Locks locks = registryIn(runtimeRoot_.empty() ? userRuntimeFolder() : runtimeRoot_);
-    // Without a private runtime folder the copies still have to agree on one background copy:
-    // the program folder is theirs alone, as long as no one else may write it.
-    if (!locks.copies.valid() && privateTo(programFolder_, false))
+    Locks locks;
+    if (keepsItsOwnRegistry(programFolder_)) {
         locks = openLocks(programFolder_, ".skyvane-");
+    } else {
+        const core::Bytes root = userRoot_.empty() ? userTmpFolder() : userRoot_;
+        if (privateTo(root, true)) {
+            const core::Bytes scope = root + '/' + scopeName(programFolder_);
+            ::mkdir(scope.c_str(), 0700);
+            if (privateTo(scope, true))
+                locks = openLocks(scope, {});
+        }
+    }
+    // No place to look (another user holds our folder in /tmp, a full disk at the very first
+    // start): nothing proves that another copy runs.
     if (!locks.startup.valid() || !locks.copies.valid())
-        return false; // no place to look: nothing proves that another copy runs
+        return true;
 
     if (!lockWithin(locks.startup.get(), LOCK_EX, startupWaitMs))
-        return false;
+        return true;
     // Every other live copy holds copies.lock shared; only a copy that finds none gets it
     // exclusively. Changing that to shared cannot race another copy, which would first need
     // the start-up lock that we hold.
     const bool alone = ::flock(locks.copies.get(), LOCK_EX | LOCK_NB) == 0;
     if (::flock(locks.copies.get(), LOCK_SH) == 0)
         copies_ = std::move(locks.copies);
-    return !alone;
+    // A copy that is alone is the background copy even where the mark cannot be had (a
+    // registry left in a folder that has since become read-only, without background.lock).
+    const bool background = (alone || wantBackground) && locks.background.valid() &&
+                            ::flock(locks.background.get(), LOCK_EX | LOCK_NB) == 0;
+    if (background)
+        background_ = std::move(locks.background);
+    return alone || background;
 }
 
 } // namespace skyvane::os::posix

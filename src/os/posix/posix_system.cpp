@@ -48,6 +48,13 @@ bool PosixSystem::previousInstance()
     return registry_->previousInstance();
 }
 
+bool PosixSystem::takeBackgroundRole()
+{
+    if (!registry_)
+        registry_.emplace(settingsFolder());
+    return registry_->takeBackgroundRole();
+}
+
 int PosixSystem::keepRegistrationAcrossExec()
 {
     return registry_ ? registry_->keepAcrossExec() : -1;

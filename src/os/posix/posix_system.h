@@ -14,6 +14,9 @@ public:
     core::Bytes settingsFolder() override;
     char separator() const override { return '/'; }
     bool previousInstance() override;
+    // Makes this copy the background one unless a background copy runs, whatever settings
+    // windows are open (see InstanceRegistry); false when one runs.
+    bool takeBackgroundRole();
     [[nodiscard]] core::FileStatus createIfMissing(const core::Bytes& path) override;
     [[nodiscard]] core::FileResult<core::Bytes> readFile(const core::Bytes& path) override;
     [[nodiscard]] core::FileResult<std::unique_ptr<core::FileReading>>

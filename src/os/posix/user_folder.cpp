@@ -22,13 +22,23 @@ core::Bytes userRuntimeFolderIn(const core::Bytes& systemRoot, const core::Bytes
     const core::Bytes session = systemRoot + '/' + uid;
     if (privateTo(session, true))
         return session;
+    return userTmpFolderIn(tmp);
+}
+
+core::Bytes userTmpFolderIn(const core::Bytes& tmp)
+{
     // Made private from the start, and looked at after: a folder of that name that is not ours
     // and private (planted by another user, or loosened since) is never used, nor repaired.
-    const core::Bytes own = tmp + "/skyvane-" + uid;
+    const core::Bytes own = tmp + "/skyvane-" + std::to_string(::geteuid());
     ::mkdir(own.c_str(), 0700);
     if (privateTo(own, true))
         return own;
     return {};
+}
+
+core::Bytes userTmpFolder()
+{
+    return userTmpFolderIn("/tmp");
 }
 
 core::Bytes userRuntimeFolder()

@@ -69,6 +69,20 @@ std::wstring instanceMutexName(const std::wstring& folder)
     return L"Local\\skyvane-" + sha256Hex(canonical(folder) + L"|" + userSid());
 }
 
+std::wstring backgroundMutexName(const std::wstring& folder)
+{
+    return instanceMutexName(folder) + L"-background";
+}
+
+bool mutexHeld(const std::wstring& name)
+{
+    HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, name.c_str());
+    if (mutex == nullptr)
+        return GetLastError() == ERROR_ACCESS_DENIED; // there, and someone else's to open
+    CloseHandle(mutex);
+    return true;
+}
+
 bool takeInstanceMutex(const std::wstring& name)
 {
     // Never closed: the handle is the mark, and it goes with the process.

@@ -42,9 +42,30 @@ core::Bytes Win32System::programFolder()
 
 bool Win32System::previousInstance()
 {
-    if (!previous_)
-        previous_ = takeInstanceMutex(instanceMutexName(programFolderWide()));
+    if (!previous_) {
+        const std::wstring folder = programFolderWide();
+        previous_ = takeInstanceMutex(instanceMutexName(folder));
+        // The first copy is the background copy; the mark tells so to copies that come while
+        // only settings windows are left.
+        if (!*previous_)
+            static_cast<void>(takeInstanceMutex(backgroundMutexName(folder)));
+    }
     return *previous_;
+}
+
+bool Win32System::takeBackgroundRole()
+{
+    if (!previous_) {
+        const std::wstring folder = programFolderWide();
+        static_cast<void>(takeInstanceMutex(instanceMutexName(folder)));
+        previous_ = takeInstanceMutex(backgroundMutexName(folder));
+    }
+    return !*previous_;
+}
+
+bool Win32System::backgroundRuns() const
+{
+    return mutexHeld(backgroundMutexName(programFolderWide()));
 }
 
 core::FileStatus Win32System::createIfMissing(const core::Bytes& path)

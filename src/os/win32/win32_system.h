@@ -13,6 +13,12 @@ public:
     core::Bytes programFolder() override;
     char separator() const override { return '\\'; }
     bool previousInstance() override;
+    // Makes this copy the background one unless a background copy runs, whatever settings
+    // windows are open; false when one runs. The previous-instance question then answers
+    // whether this copy is not the background one.
+    bool takeBackgroundRole();
+    // Whether a background copy of this folder runs.
+    bool backgroundRuns() const;
     [[nodiscard]] core::FileStatus createIfMissing(const core::Bytes& path) override;
     [[nodiscard]] core::FileResult<core::Bytes> readFile(const core::Bytes& path) override;
     [[nodiscard]] core::FileStatus writeFile(const core::Bytes& path,

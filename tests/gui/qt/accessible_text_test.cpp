@@ -8,81 +8,9 @@
 #include <gtest/gtest.h>
 
 using namespace skyvane;
-using gui::qt::accessible::pieceOf;
-using gui::qt::accessible::Side;
 using test::QtDriver;
 
 namespace {
-
-struct PieceCase {
-    QString text;
-    int offset;
-    QAccessible::TextBoundaryType boundary;
-    Side side;
-    int start;
-    int end;
-};
-
-void PrintTo(const PieceCase& c, std::ostream* os)
-{
-    *os << '"' << c.text.toStdString() << "\" at " << c.offset << ", boundary " << c.boundary
-        << ", side " << static_cast<int>(c.side);
-}
-
-class Pieces : public ::testing::TestWithParam<PieceCase> {};
-
-TEST_P(Pieces, AreFoundWithoutWalkingPastTheText)
-{
-    const PieceCase& c = GetParam();
-    const gui::qt::accessible::Piece found = pieceOf(c.text, c.offset, c.boundary, c.side);
-    EXPECT_EQ(found.start, c.start) << c.text.toStdString() << " at " << c.offset;
-    EXPECT_EQ(found.end, c.end) << c.text.toStdString() << " at " << c.offset;
-    EXPECT_EQ(found.text, c.start < 0 ? QString() : c.text.mid(c.start, c.end - c.start));
-}
-
-constexpr auto Char = QAccessible::CharBoundary;
-constexpr auto Word = QAccessible::WordBoundary;
-constexpr auto Sentence = QAccessible::SentenceBoundary;
-constexpr auto Line = QAccessible::LineBoundary;
-constexpr auto Whole = QAccessible::NoBoundary;
-const QString path = QStringLiteral("/cache/fall_day1.bmp");
-const QString spaced = QStringLiteral("C:\\My  Pictures\\x.bmp");
-const QString emoji = QStringLiteral("a\U0001F600b"); // a surrogate pair between two letters
-
-INSTANTIATE_TEST_SUITE_P(
-    TextBoxes, Pieces,
-    ::testing::Values(
-        // The questions that froze Qt's own interface: the start of a text that begins with a
-        // separator, and the end of any text.
-        PieceCase{path, 0, Word, Side::At, 0, 1}, PieceCase{path, 20, Word, Side::At, 17, 20},
-        PieceCase{path, 0, Sentence, Side::At, 0, 20},
-        PieceCase{path, 20, Sentence, Side::At, 0, 20},
-        PieceCase{QStringLiteral("10"), 2, Word, Side::At, 0, 2},
-        PieceCase{QStringLiteral("10"), 2, Word, Side::Before, -1, -1},
-        // Words of a path: runs of letters, digits and "_"; each separator on its own.
-        PieceCase{path, 1, Word, Side::At, 1, 6}, PieceCase{path, 5, Word, Side::At, 1, 6},
-        PieceCase{path, 6, Word, Side::At, 6, 7}, PieceCase{path, 10, Word, Side::At, 7, 16},
-        PieceCase{path, 10, Word, Side::Before, 6, 7},
-        PieceCase{path, 10, Word, Side::After, 16, 17},
-        PieceCase{path, 0, Word, Side::Before, -1, -1}, PieceCase{path, 0, Word, Side::After, 1, 6},
-        PieceCase{path, 20, Word, Side::Before, 16, 17},
-        PieceCase{path, 20, Word, Side::After, -1, -1},
-        PieceCase{path, 17, Word, Side::After, -1, -1},
-        // A run of spaces is one piece.
-        PieceCase{spaced, 5, Word, Side::At, 5, 7}, PieceCase{spaced, 7, Word, Side::Before, 5, 7},
-        PieceCase{spaced, 3, Word, Side::At, 3, 5}, PieceCase{spaced, 3, Word, Side::Before, 2, 3},
-        // Characters: a surrogate pair is one, from either of its halves.
-        PieceCase{emoji, 1, Char, Side::At, 1, 3}, PieceCase{emoji, 2, Char, Side::At, 1, 3},
-        PieceCase{emoji, 3, Char, Side::Before, 1, 3}, PieceCase{emoji, 0, Char, Side::After, 1, 3},
-        PieceCase{emoji, 1, Word, Side::At, 1, 3}, PieceCase{emoji, 4, Char, Side::At, -1, -1},
-        PieceCase{emoji, 4, Char, Side::Before, 3, 4},
-        PieceCase{emoji, 0, Char, Side::Before, -1, -1},
-        // One line, one sentence: the whole text, with nothing before or after.
-        PieceCase{path, 7, Line, Side::At, 0, 20}, PieceCase{path, 7, Line, Side::Before, -1, -1},
-        PieceCase{path, 7, Line, Side::After, -1, -1}, PieceCase{path, 3, Whole, Side::At, 0, 20},
-        // Nothing where there is no text.
-        PieceCase{QString(), 0, Word, Side::At, -1, -1},
-        PieceCase{path, 21, Word, Side::At, -1, -1}, PieceCase{path, -1, Char, Side::At, -1, -1}));
 
 QAccessibleInterface* accessibleOf(QLineEdit* box)
 {
@@ -115,13 +43,42 @@ TEST(AccessibleTextBox, ReadsTheTextAsItStands)
     }
     int start = -1;
     int end = -1;
-    EXPECT_EQ(text->textAtOffset(-2, Word, &start, &end), "10") << "-2 is the cursor's offset";
+    EXPECT_EQ(text->textAtOffset(-2, QAccessible::WordBoundary, &start, &end), "10")
+        << "-2 is the cursor's offset";
     copy.text("Text3")->setSelection(0, 1);
     EXPECT_EQ(text->selectionCount(), 1);
     text->selection(0, &start, &end);
     EXPECT_EQ(start, 0);
     EXPECT_EQ(end, 1);
     EXPECT_TRUE(interval->state().selected);
+}
+
+// The words of a box are those of any script, as Qt's Unicode tables tell, and every question
+// at either end of the text has its answer.
+TEST(AccessibleTextBox, FindsWordsOfEveryScriptUpToTheEnds)
+{
+    QtDriver copy(QtDriver::Role::Settings, "t\r\n10\r\n");
+    QLineEdit* box = copy.text("Text1");
+    box->setText(QStringLiteral("/Bilder/Ölberg_été\u0301 x.bmp"));
+    QAccessibleTextInterface* text = accessibleOf(box)->textInterface();
+    const struct {
+        int offset;
+        QAccessible::TextBoundaryType boundary;
+        QString word;
+    } cases[] = {
+        {0, QAccessible::WordBoundary, QStringLiteral("/")},
+        {9, QAccessible::WordBoundary, QStringLiteral("Ölberg_été\u0301")}, // a mark is a letter's
+        {25, QAccessible::WordBoundary, QStringLiteral("bmp")},
+        {0, QAccessible::SentenceBoundary, box->text()},
+        {25, QAccessible::LineBoundary, box->text()},
+    };
+    for (const auto& c : cases) {
+        int start = -1;
+        int end = -1;
+        EXPECT_EQ(text->textAtOffset(c.offset, c.boundary, &start, &end), c.word)
+            << "at " << c.offset;
+        EXPECT_EQ(box->text().mid(start, end - start), c.word) << "at " << c.offset;
+    }
 }
 
 // A screen reader's edit of a box is the user's: the rules hear of it and a save keeps it.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # skyvane.exe /settings, as the Start menu's shortcut runs it, under Wine: the settings window
 # opens whether or not a background copy runs, and with none running the background copy starts
-# as well (the copy that was started takes that role and starts the settings copy).
+# as well (the copy that was started takes that role and starts the settings copy), also where
+# settings windows are open and the background copy has gone.
 source "$(dirname "$0")/lib.sh"
 start_wine
 
@@ -47,5 +48,23 @@ one_settings_window || fail "one settings window should open: $(settings_windows
 wkeys "$WINDOW" alt+c
 wait_exit "$LAUNCHED" 20
 alive "$BACKGROUND" || fail "the background copy should still run"
+
+echo "a settings window open, and the background copy gone"
+third=$(win_folder third)
+win_background "$third"
+win_settings "$third"
+left=$SETTINGS
+kill_now "$BACKGROUND"
+win_menu "$third"
+wait_window "$LAUNCHED" "$TITLE_SETTINGS" 30
+[[ $(settings_windows | wc -l) -eq 2 ]] || fail "two settings windows should be open: $(settings_windows | wc -l) are"
+wkeys "$WINDOW" alt+c
+wait_exit "$LAUNCHED" 20
+kill_now "$left"
+# With no window left, a plain start finds the background copy that the menu started and opens
+# the settings window; with nothing running it would stay hidden.
+win_settings "$third"
+wkeys "$WINDOW" alt+c
+wait_exit "$SETTINGS" 20
 
 echo "start_menu: pass"

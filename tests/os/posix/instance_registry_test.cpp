@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <tuple>
 #include <vector>
@@ -29,25 +31,33 @@ protected:
 
     void SetUp() override { ::chmod(runtime.path().c_str(), 0700); }
 
+    // The mode of the settings folders that folder() makes: closed to others' writes, the
+    // folder keeps its own registry; open, the registry lies in the user's folder.
+    mode_t folderMode = 0755;
+
     std::string folder(const char* name)
     {
         const std::string path = folders.filePath(name);
-        ::mkdir(path.c_str(), 0755);
+        ::mkdir(path.c_str(), folderMode);
+        ::chmod(path.c_str(), folderMode);
         return path;
     }
 
     // Starts a probe for programFolder, with the test's runtime folder unless probeArguments
     // name another (or none: {""}, the user's own); with a command, as that command's last
     // argument list.
+    // With asBackground, the probe asks for the background role.
     Child* launch(const std::string& programFolder, std::vector<std::string> command = {},
                   std::vector<std::string> probeArguments = {},
-                  const std::vector<std::string>& environment = {})
+                  const std::vector<std::string>& environment = {}, bool asBackground = false)
     {
         if (probeArguments.empty())
             probeArguments.push_back(runtime.path());
         if (probeArguments == std::vector<std::string>{""})
             probeArguments.clear();
         command.push_back(INSTANCE_PROBE);
+        if (asBackground)
+            command.push_back("--background");
         command.push_back(programFolder);
         command.insert(command.end(), probeArguments.begin(), probeArguments.end());
         copies.push_back(std::make_unique<Child>(command, environment));
@@ -63,6 +73,11 @@ protected:
     }
 
     std::string start(const std::string& programFolder) { return answerOf(launch(programFolder)); }
+    // A copy that asks for the background role, as the launcher's --settings starts one.
+    std::string startBackground(const std::string& programFolder)
+    {
+        return answerOf(launch(programFolder, {}, {}, {}, true));
+    }
 
     // A background copy and a settings copy of programFolder, as their answers tell.
     struct Pair {
@@ -79,7 +94,22 @@ protected:
     }
 };
 
-TEST_F(InstanceQuery, EveryLiveCopyOfTheSameFolderCounts)
+// The rules of the registry hold in either of its places.
+class EitherPlace : public InstanceQuery, public ::testing::WithParamInterface<mode_t> {
+protected:
+    void SetUp() override
+    {
+        InstanceQuery::SetUp();
+        folderMode = GetParam();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Registry, EitherPlace, ::testing::Values(0755, 0777),
+                         [](const ::testing::TestParamInfo<mode_t>& info) {
+                             return info.param == 0755 ? "BesideTheSettings" : "InTheUsersFolder";
+                         });
+
+TEST_P(EitherPlace, EveryLiveCopyOfTheSameFolderCounts)
 {
     const std::string here = folder("here");
     const Pair copies = startBoth(here);
@@ -88,13 +118,13 @@ TEST_F(InstanceQuery, EveryLiveCopyOfTheSameFolderCounts)
     EXPECT_EQ(start(here), "previous");
 }
 
-TEST_F(InstanceQuery, CopiesOfAnotherFolderNeverCount)
+TEST_P(EitherPlace, CopiesOfAnotherFolderNeverCount)
 {
     ASSERT_EQ(start(folder("one")), "first");
     EXPECT_EQ(start(folder("two")), "first");
 }
 
-TEST_F(InstanceQuery, KilledCopiesLeaveNothingThatCounts)
+TEST_P(EitherPlace, KilledCopiesLeaveNothingThatCounts)
 {
     const std::string here = folder("here");
     const Pair copies = startBoth(here);
@@ -103,7 +133,7 @@ TEST_F(InstanceQuery, KilledCopiesLeaveNothingThatCounts)
     EXPECT_EQ(start(here), "first");
 }
 
-TEST_F(InstanceQuery, CopyThatEndsNormallyDeregisters)
+TEST_P(EitherPlace, CopyThatEndsNormallyDeregisters)
 {
     const std::string here = folder("here");
     Child* a = launch(here);
@@ -113,7 +143,7 @@ TEST_F(InstanceQuery, CopyThatEndsNormallyDeregisters)
     EXPECT_EQ(start(here), "first");
 }
 
-TEST_F(InstanceQuery, OfCopiesStartedTogetherExactlyOneIsFirst)
+TEST_P(EitherPlace, OfCopiesStartedTogetherExactlyOneIsFirst)
 {
     const std::string here = folder("here");
     std::vector<Child*> started;
@@ -128,9 +158,47 @@ TEST_F(InstanceQuery, OfCopiesStartedTogetherExactlyOneIsFirst)
     EXPECT_EQ(first, 1);
 }
 
+// The launcher's copy takes the background role whenever no background copy runs, settings
+// windows or not; plain starts keep the first-copy rule.
+TEST_P(EitherPlace, ABackgroundCopyIsStartedWheneverNoneRuns)
+{
+    const std::string here = folder("here");
+    // Nothing runs: it is the background copy, and the next copy opens the settings.
+    Child* lone = launch(here, {}, {}, {}, true);
+    ASSERT_EQ(answerOf(lone), "first");
+    EXPECT_EQ(start(here), "previous");
+    EXPECT_EQ(startBackground(here), "previous") << "a second background copy";
+
+    // The background copy died with a settings window open: a plain start opens another
+    // window, the launcher's copy takes over the rotation, and only one does.
+    for (auto& copy : copies)
+        copy->kill();
+    const Pair pair = startBoth(here);
+    pair.background->kill();
+    EXPECT_EQ(start(here), "previous");
+    ASSERT_EQ(startBackground(here), "first") << "nothing rotates";
+    EXPECT_EQ(startBackground(here), "previous") << "a second background copy";
+    EXPECT_EQ(start(here), "previous");
+}
+
+TEST_P(EitherPlace, OfBackgroundCopiesStartedTogetherExactlyOneTakesTheRole)
+{
+    const std::string here = folder("here");
+    const Pair window = startBoth(here);
+    window.background->kill();
+    std::vector<Child*> started;
+    for (int i = 0; i < 12; ++i)
+        started.push_back(launch(here, {}, {}, {}, i % 2 == 0));
+    int background = 0;
+    for (Child* copy : started)
+        background += answerOf(copy) == "first" ? 1 : 0;
+    EXPECT_EQ(background, 1);
+}
+
 // Every name of one folder is one scope, and the registry is named by the digest of the
-// folder's canonical path, as the stop scripts and the Windows layer name it too.
-TEST_F(InstanceQuery, TheRegistryIsNamedByTheCanonicalFolder)
+// folder's canonical path, as the stop scripts and the Windows layer name it too; a folder that
+// no one else may write holds it beside the settings file.
+TEST_P(EitherPlace, TheRegistryIsNamedByTheCanonicalFolder)
 {
     const std::string here = folder("here");
     const std::string alias = folders.filePath("alias");
@@ -140,20 +208,30 @@ TEST_F(InstanceQuery, TheRegistryIsNamedByTheCanonicalFolder)
     EXPECT_EQ(start(alias + "/."), "previous");
     EXPECT_EQ(start(folders.path() + "/alias/../here"), "previous");
 
+    const std::vector<std::string> lockFiles{"background.lock", "copies.lock", "startup.lock"};
+    if (GetParam() == 0755) {
+        std::vector<std::string> hidden;
+        for (const std::string& name : lockFiles)
+            hidden.push_back(".skyvane-" + name);
+        EXPECT_EQ(skyvane::test::filesIn(here), hidden);
+        EXPECT_TRUE(std::filesystem::is_empty(runtime.path()));
+        return;
+    }
     char* real = ::realpath(here.c_str(), nullptr);
     ASSERT_NE(real, nullptr);
     const std::string scope =
         runtime.filePath("skyvane-" + skyvane::core::sha256Hex(real).substr(0, 32));
     std::free(real);
+    EXPECT_EQ(skyvane::test::filesIn(scope), lockFiles) << scope;
     struct stat st {};
-    ASSERT_EQ(::stat((scope + "/copies.lock").c_str(), &st), 0) << scope;
     ASSERT_EQ(::stat(scope.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_TRUE(std::filesystem::is_empty(here)) << "wrote into an open folder";
 }
 
-// Without a private runtime folder (here: another user's folder planted where ours should be),
-// the copies of a folder still agree on one first copy, through the program folder.
-TEST_F(InstanceQuery, WithoutAPrivateRuntimeFolderTheCopiesStillAgree)
+// A settings folder that keeps its own registry needs nothing of the user's folder in /tmp:
+// the copies agree with another user's folder planted there, and write nothing into it.
+TEST_F(InstanceQuery, APrivateFolderNeedsNoUserFolder)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to plant a folder of another user";
@@ -165,8 +243,6 @@ TEST_F(InstanceQuery, WithoutAPrivateRuntimeFolderTheCopiesStillAgree)
     EXPECT_EQ(answerOf(launch(here, {}, {planted.path()})), "previous");
     EXPECT_TRUE(skyvane::test::filesIn(planted.path()).empty())
         << "wrote into another user's folder";
-    EXPECT_EQ(skyvane::test::filesIn(here),
-              (std::vector<std::string>{".skyvane-copies.lock", ".skyvane-startup.lock"}));
 }
 
 // A dead copy's PID taken by a live process of another folder: the kernel lock died with the
@@ -297,12 +373,13 @@ TEST(UserRuntimeFolder, IsTheUsersOwnPrivateFolderWhateverIsThere)
     }
 }
 
-// A copy started with XDG_RUNTIME_DIR and one started without it (cron, an ssh shell) are
-// copies of one user in one folder: the second opens the settings window. So also where the
-// session has no runtime folder and the program folder is open to everyone. Each copy runs
-// with /run and /tmp of the test's own, in a mount namespace, so that the real ones stay
+// Copies of one settings folder find each other whatever happened to the machine's folders
+// between their starts: a runtime folder made at login or removed at logout, XDG_RUNTIME_DIR
+// set for one and not the other (cron, an ssh shell), a tmpfs filling up. So for a folder that
+// keeps its own registry and for one open to everyone, whose registry lies in /tmp. Each copy
+// runs with /run and /tmp of the test's own, in a mount namespace, so that the real ones stay
 // untouched.
-TEST_F(InstanceQuery, CopiesFindEachOtherWhateverTheirEnvironment)
+TEST_F(InstanceQuery, CopiesFindEachOtherWhateverTheMachineDoesMeanwhile)
 {
     using skyvane::test::onPath;
     if (::geteuid() != 0 || !onPath("unshare"))
@@ -311,49 +388,104 @@ TEST_F(InstanceQuery, CopiesFindEachOtherWhateverTheirEnvironment)
     if (std::system("unshare --mount sh -c 'mount --make-rprivate /' >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "no mount namespace of its own can be made here";
     const std::string uid = std::to_string(::geteuid());
-    for (const bool sessionFolder : {true, false}) {
-        SCOPED_TRACE(sessionFolder ? "with /run/user/UID" : "without /run/user/UID");
-        skyvane::test::TempDir dir;
-        const std::string run = dir.filePath("run");
-        const std::string tmp = dir.filePath("tmp");
-        ::mkdir(run.c_str(), 0755);
-        ::mkdir((run + "/user").c_str(), 0755);
-        if (sessionFolder)
-            ::mkdir((run + "/user/" + uid).c_str(), 0700);
-        ::mkdir(tmp.c_str(), 01777);
-        ::chmod(tmp.c_str(), 01777);
-        // Everyone may write the program folder here: it cannot hold the registry. The copies
-        // see it as /tmp/here.
-        const std::string here = tmp + "/here";
-        ::mkdir(here.c_str(), 0777);
-        ::chmod(here.c_str(), 0777);
-        const std::vector<std::string> isolated{
-            "unshare", "--mount", "sh", "-c",
-            // The probe is opened before /tmp is covered: the build may lie below /tmp.
-            "exec 3<\"$3\" && mount --make-rprivate / && mount --bind \"$1\" /run && "
-            "mount --bind \"$2\" /tmp && shift 3 && exec /proc/self/fd/3 \"$@\"",
-            "isolated", run, tmp};
-        const std::string elsewhere = dir.filePath("elsewhere");
-        ::mkdir(elsewhere.c_str(), 0700);
-        Child* desktop = launch("/tmp/here", isolated, {""}, {"XDG_RUNTIME_DIR=" + elsewhere});
-        ASSERT_EQ(answerOf(desktop), "first");
-        Child* cron = launch("/tmp/here",
-                             [&] {
-                                 std::vector<std::string> command{"env", "-u", "XDG_RUNTIME_DIR"};
-                                 command.insert(command.end(), isolated.begin(), isolated.end());
-                                 return command;
-                             }(),
-                             {""});
-        EXPECT_EQ(answerOf(cron), "previous");
-        const std::string place = sessionFolder ? run + "/user/" + uid : tmp + "/skyvane-" + uid;
-        struct stat st {};
-        ASSERT_EQ(::lstat(place.c_str(), &st), 0) << place;
-        EXPECT_EQ(st.st_mode & 07777, 0700u);
-        EXPECT_TRUE(std::filesystem::is_empty(here)) << "wrote into an open folder";
-        EXPECT_TRUE(std::filesystem::is_empty(elsewhere)) << "went by XDG_RUNTIME_DIR";
-        for (auto& copy : copies)
-            copy->kill();
-        copies.clear();
+    enum class Session { Absent, Present, Appears, Vanishes };
+    const struct {
+        const char* name;
+        Session session; // /run/user/UID
+        bool xdgFirst, xdgSecond;
+        bool tmpFull;   // /tmp is a tmpfs with no room left
+        bool fullFirst; // already before the first copy
+    } cases[] = {
+        {"the desktop's copy, then one of cron", Session::Present, true, false, false, false},
+        {"cron's copy, then the desktop's", Session::Present, false, true, false, false},
+        {"no runtime folder for either", Session::Absent, false, false, false, false},
+        {"started before login, then after it", Session::Appears, false, true, false, false},
+        {"started in a session, then after logout", Session::Vanishes, true, false, false, false},
+        {"/tmp fills up between the two", Session::Absent, false, false, true, false},
+        {"/tmp full from the start", Session::Absent, false, false, true, true},
+    };
+    for (const auto& c : cases) {
+        for (const bool open : {false, true}) {
+            // An open folder's registry has to be made in /tmp at least once.
+            if (open && c.fullFirst)
+                continue;
+            SCOPED_TRACE(std::string(c.name) + (open ? ", open folder" : ", private folder"));
+            skyvane::test::TempDir dir;
+            const std::string run = dir.filePath("run");
+            const std::string tmp = dir.filePath("tmp");
+            const std::string session = run + "/user/" + uid;
+            ::mkdir(run.c_str(), 0755);
+            ::mkdir((run + "/user").c_str(), 0755);
+            if (c.session == Session::Present || c.session == Session::Vanishes)
+                ::mkdir(session.c_str(), 0700);
+            std::optional<skyvane::test::Mount> small;
+            if (c.tmpFull) {
+                small.emplace(tmp, "tmpfs", 64 * 1024, "nr_inodes=32");
+                ASSERT_TRUE(small->mounted()) << small->why();
+            } else {
+                ::mkdir(tmp.c_str(), 01777);
+            }
+            ::chmod(tmp.c_str(), 01777);
+            // The open folder is /tmp/here inside; the private one /run/here, on the disk.
+            const std::string here = open ? tmp + "/here" : run + "/here";
+            const std::string inside = open ? "/tmp/here" : "/run/here";
+            ::mkdir(here.c_str(), open ? 0777 : 0700);
+            ::chmod(here.c_str(), open ? 0777 : 0700);
+            const auto fill = [&] {
+                for (int i = 0; i < 10000; ++i) {
+                    const std::string name = tmp + "/fill-" + std::to_string(i);
+                    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+                    if (fd < 0)
+                        return;
+                    const std::string block(4096, 'x');
+                    const bool wrote = ::write(fd, block.data(), block.size()) ==
+                                       static_cast<ssize_t>(block.size());
+                    ::close(fd);
+                    if (!wrote)
+                        return;
+                }
+                ADD_FAILURE() << "the small /tmp never filled up";
+            };
+            if (c.fullFirst)
+                fill();
+            const std::string elsewhere = dir.filePath("elsewhere");
+            ::mkdir(elsewhere.c_str(), 0700);
+            const auto copyWith = [&](bool xdg) {
+                std::vector<std::string> command{"env"};
+                if (xdg)
+                    command.push_back("XDG_RUNTIME_DIR=" + elsewhere);
+                else
+                    command.insert(command.end(), {"-u", "XDG_RUNTIME_DIR"});
+                command.insert(
+                    command.end(),
+                    {"unshare", "--mount", "sh", "-c",
+                     // The probe is opened before /tmp is covered: the build may lie below
+                     // /tmp.
+                     "exec 3<\"$3\" && mount --make-rprivate / && mount --bind \"$1\" /run && "
+                     "mount --bind \"$2\" /tmp && shift 3 && exec /proc/self/fd/3 \"$@\"",
+                     "isolated", run, tmp});
+                return answerOf(launch(inside, command, {""}));
+            };
+            ASSERT_EQ(copyWith(c.xdgFirst), "first");
+            if (c.session == Session::Appears)
+                ::mkdir(session.c_str(), 0700);
+            if (c.session == Session::Vanishes)
+                skyvane::test::removeTree(session);
+            if (c.tmpFull && !c.fullFirst)
+                fill();
+            EXPECT_EQ(copyWith(c.xdgSecond), "previous");
+            EXPECT_TRUE(std::filesystem::is_empty(elsewhere)) << "went by XDG_RUNTIME_DIR";
+            if (open) {
+                EXPECT_EQ(skyvane::test::filesIn(here), std::vector<std::string>{})
+                    << "wrote into an open folder";
+            } else {
+                EXPECT_FALSE(std::filesystem::exists(tmp + "/skyvane-" + uid))
+                    << "a folder that keeps its own registry used /tmp";
+            }
+            for (auto& copy : copies)
+                copy->kill();
+            copies.clear();
+        }
     }
 }
 
