@@ -83,6 +83,11 @@ Bytes reason(const FileError& error, std::initializer_list<std::string_view> nam
         return quoted(error.path) + " is too large to read: " + std::to_string(error.size) +
                " bytes, more than the " + std::to_string(largestRead >> 30) +
                " GiB that Skyvane reads";
+    case Problem::Unprotected:
+        return quoted(error.path) +
+               " can only be rewritten in place, and there is no folder on a disk to keep it "
+               "safe meanwhile (its own folder takes no new files, and the home folder is "
+               "missing or in memory), so it was left as it was";
     case Problem::System:
         break;
     }

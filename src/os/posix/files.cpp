@@ -80,14 +80,9 @@ core::FileStatus createIfMissing(const core::Bytes& path)
 
 FileStatus replaceWith(const core::Bytes& target, const core::Bytes& content)
 {
-    Content bytes = Content::of(content);
-    bytes.durable = true;
-    return replaceFile(target, bytes);
+    return replaceFile(target, Content::of(content));
 }
 
-// The target is not flushed to the disk, unlike the settings file: it is replaced every few
-// minutes, a flush of a large bitmap would cost more than the copy, and a backdrop that a power
-// loss leaves empty or old is put back whole by the next update.
 core::CopyStatus copyOver(const core::Bytes& source, const core::Bytes& target)
 {
     using Cause = core::CopyError::Cause;

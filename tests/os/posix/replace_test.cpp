@@ -241,7 +241,8 @@ TEST_F(ReplaceFile, ActsOnEachKindOfTargetAsACopyOverItWould)
          0,
          users,
          0666},
-        {"writable file in a folder that takes no new files",
+        // The user nobody has no home: nowhere on a disk to keep the rewrite's journal.
+        {"writable file in a folder that takes no new files, of a user without a home",
          [&] {
              ::mkdir(path("closed").c_str(), 0755);
              make(path("closed/open.bmp"), "old", 0666);
@@ -249,11 +250,14 @@ TEST_F(ReplaceFile, ActsOnEachKindOfTargetAsACopyOverItWould)
              return path("closed/open.bmp");
          },
          nobody,
+         Problem::Unprotected,
+         Kind::Other,
          {},
          {},
          0,
+         {},
          0,
-         0666},
+         path("closed/open.bmp")},
         {"file of another user's own",
          [&] {
              ::mkdir(path("theirs").c_str(), 0755);
