@@ -26,6 +26,8 @@ packages=(
     # files as users have them: ACLs and extended attributes, and the file systems that the
     # tests make in loop images of their own
     acl attr e2fsprogs xfsprogs btrfs-progs
+    # NTFS and exFAT through FUSE, for the file layer's FuseFileSystem test
+    ntfs-3g exfat-fuse exfatprogs
     # desktop entries
     desktop-file-utils
     # the Debian package: Debian's build tools, and the checks of the package, its metainfo

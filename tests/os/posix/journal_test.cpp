@@ -238,3 +238,63 @@ TEST(Journal, KeepsItsUserFolderPrivateAndOnADisk)
 }
 
 } // namespace
+
+namespace {
+
+// The file systems of Windows through FUSE, which have no unnamed files: an update and a Save
+// by rename, and on NTFS a Save in place of a file with a second name, each whole.
+TEST(FuseFileSystem, UpdatesAndSavesWork)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to mount file systems";
+    test::TempDir dir;
+    const Bytes panoramas[] = {text("sky", 300000), text("storm", 200000)};
+    test::writeBytes(dir.filePath("sky.bmp"), panoramas[0]);
+    test::writeBytes(dir.filePath("storm.bmp"), panoramas[1]);
+    int tried = 0;
+    for (const char* type : {"ntfs-3g", "exfat-fuse"}) {
+        SCOPED_TRACE(type);
+        const test::Mount mount(dir.filePath(type), type, 64 << 20);
+        if (!mount.mounted()) {
+            std::printf("not tried here: %s: %s\n", type, mount.why().c_str());
+            continue;
+        }
+        ++tried;
+        const Bytes target = mount.path() + "/fall_day1.bmp";
+        const Bytes settings = mount.path() + "/skyvane.ini";
+        test::writeBytes(target, "old");
+        for (int i = 0; i < 2; ++i) {
+            const core::CopyStatus copied =
+                os::posix::copyOver(dir.filePath(i ? "storm.bmp" : "sky.bmp"), target);
+            ASSERT_TRUE(copied) << test::describe(copied.error().file);
+            EXPECT_TRUE(test::readBytes(target) == panoramas[i]);
+        }
+        const bool links = ::link(target.c_str(), (mount.path() + "/x").c_str()) == 0;
+        ::unlink((mount.path() + "/x").c_str());
+        for (const bool secondName : {false, true}) {
+            if (secondName && !links)
+                continue;
+            SCOPED_TRACE(secondName ? "in place" : "by rename");
+            test::writeBytes(settings, text("old", 5000));
+            if (secondName) {
+                ASSERT_EQ(::link(settings.c_str(), (mount.path() + "/second.ini").c_str()), 0);
+            }
+            const Bytes saved = text("saved", 7000);
+            const core::FileStatus written = os::posix::replaceWith(settings, saved);
+            ASSERT_TRUE(written) << test::describe(written.error());
+            const core::FileResult<Bytes> read = os::posix::readAll(settings);
+            ASSERT_TRUE(read) << test::describe(read.error());
+            EXPECT_TRUE(read.value() == saved);
+            if (secondName) {
+                EXPECT_TRUE(test::readBytes(mount.path() + "/second.ini") == saved);
+                ::unlink((mount.path() + "/second.ini").c_str());
+            }
+        }
+        Names left = test::filesIn(mount.path());
+        EXPECT_EQ(left, (Names{"fall_day1.bmp", "skyvane.ini"}));
+    }
+    if (tried == 0)
+        GTEST_SKIP() << "neither file system could be mounted here";
+}
+
+} // namespace

@@ -87,7 +87,8 @@ private:
 
 // A small file system of its own, mounted at folder for the object's lifetime and unmounted
 // (its loop device detached) when it goes, whatever the test did: "tmpfs", or a type that mkfs
-// makes in an image file beside folder, never on the machine's own disks. Needs root and the
+// makes in an image file beside folder, never on the machine's own disks ("ntfs-3g" and
+// "exfat-fuse" for those FUSE file systems). Needs root and the
 // type's mkfs; where either is missing, mounted() is false and why() says what was missing.
 class Mount {
 public:
