@@ -124,15 +124,20 @@ int newDigests(const Content& content, core::Bytes& digests)
     return 0;
 }
 
-core::Bytes homeFolder()
+// Looked up once: a user database on the network (LDAP, say) is asked no more than that, and
+// a process's user does not change.
+const core::Bytes& homeFolder()
 {
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found ||
-        !found->pw_dir)
-        return {};
-    return found->pw_dir;
+    static const core::Bytes home = [] {
+        std::vector<char> buffer(16384);
+        passwd entry{};
+        passwd* found = nullptr;
+        if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 ||
+            !found || !found->pw_dir)
+            return core::Bytes();
+        return core::Bytes(found->pw_dir);
+    }();
+    return home;
 }
 
 std::optional<Place> placeOf(const core::Bytes& folder)

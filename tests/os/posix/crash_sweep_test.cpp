@@ -6,8 +6,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <optional>
 #include <string>
 
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,8 +38,9 @@ ino_t inodeOf(const Bytes& path)
 // The program's save or update in a process of its own, with the fault shim preloaded.
 struct Step {
     const char* name;
-    bool save;       // the settings file's save, else the panorama's update
-    bool secondName; // so that it is rewritten in place
+    bool save;               // the settings file's save, else the panorama's update
+    bool secondName;         // so that it is rewritten in place, with the journal beside it
+    bool appendOnly = false; // in a folder that keeps every name: the journal in the home
 };
 
 class Setting {
@@ -43,22 +48,32 @@ public:
     explicit Setting(const Step& step) : step_(step)
     {
         test::writeBytes(dir_.filePath("new"), neu);
+        EXPECT_EQ(::mkdir(folder().c_str(), 0755), 0);
         reset();
         if (step.secondName) {
-            EXPECT_EQ(::link(file().c_str(), dir_.filePath("second").c_str()), 0);
+            EXPECT_EQ(::link(file().c_str(), (folder() + "/second").c_str()), 0);
         }
+        if (step.appendOnly)
+            flag_.emplace(folder(), FS_APPEND_FL);
     }
-    Bytes file() const { return dir_.filePath(step_.save ? "skyvane.ini" : "fall_day1.bmp"); }
-    Bytes folder() const { return dir_.path(); }
+    // Where a test needs what cannot be had here, why.
+    std::string unavailable() const
+    {
+        if (!step_.appendOnly)
+            return {};
+        if (::geteuid() != 0)
+            return "needs root to make a folder that keeps every name";
+        return flag_ && flag_->set() ? "" : "no folder here can be made append-only";
+    }
+    Bytes folder() const { return dir_.filePath("cache"); }
+    Bytes file() const { return folder() + (step_.save ? "/skyvane.ini" : "/fall_day1.bmp"); }
     // The old content back, through every name.
     void reset()
     {
-        if (inodeOf(file()) == 0) {
+        if (inodeOf(file()) == 0)
             test::writeBytes(file(), old);
-            return;
-        }
-        test::writeBytes(dir_.filePath("hand"), old);
-        writeOver(old);
+        else
+            writeOver(old);
     }
     void writeOver(const Bytes& bytes)
     {
@@ -89,12 +104,22 @@ public:
             *output = line;
         return child.wait();
     }
+    // What the folder must hold once a step has ended well.
+    Names expected() const
+    {
+        Names names{step_.save ? "skyvane.ini" : "fall_day1.bmp"};
+        if (step_.secondName)
+            names.push_back("second");
+        std::sort(names.begin(), names.end());
+        return names;
+    }
     const Bytes old = text("old", 70000);
     const Bytes neu = text("new", 9000);
 
 private:
     Step step_;
     test::TempDir dir_;
+    std::optional<test::FolderFlag> flag_;
 };
 
 const Step steps[] = {
@@ -102,6 +127,8 @@ const Step steps[] = {
     {"save in place", true, true},
     {"update by rename", false, false},
     {"update in place", false, true},
+    {"save in a folder that keeps every name", true, false, true},
+    {"update in a folder that keeps every name", false, false, true},
 };
 
 // Each step ended before each of its file-changing system calls in turn (write, truncate,
@@ -112,7 +139,11 @@ TEST(CrashSweep, AKillAtAnyCallLeavesOldOrNewAndKeepsALaterEdit)
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         Setting setting(step);
-        const Bytes count = setting.folder() + "/../count-" + std::to_string(::getpid());
+        if (const std::string why = setting.unavailable(); !why.empty()) {
+            std::printf("%s: not tried here: %s\n", step.name, why.c_str());
+            continue;
+        }
+        const Bytes count = setting.folder() + "/../count";
         ASSERT_EQ(setting.run({"SKYVANE_FAULT_COUNT=" + count}), 0);
         const long points = std::atol(test::readBytes(count).c_str());
         ::unlink(count.c_str());
@@ -144,11 +175,7 @@ TEST(CrashSweep, AKillAtAnyCallLeavesOldOrNewAndKeepsALaterEdit)
         setting.reset();
         ASSERT_EQ(setting.run({}), 0);
         EXPECT_EQ(test::readBytes(setting.file()), setting.neu);
-        Names expected{step.save ? "skyvane.ini" : "fall_day1.bmp", "hand", "new"};
-        if (step.secondName)
-            expected.push_back("second");
-        std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(test::filesIn(setting.folder()), expected);
+        EXPECT_EQ(test::filesIn(setting.folder()), setting.expected());
     }
 }
 
@@ -180,6 +207,8 @@ TEST(FaultSeam, EachRefusalTakesItsFallbackOrLeavesTheOldFileWhole)
         {"a flush that fails: update", steps[2], "fdatasync:5:1", EIO},
         {"a rewrite in place that fails half-way is undone", steps[1], "ftruncate:5:1", EIO},
         {"a rewrite in place whose flush fails is undone", steps[1], "fdatasync:5:2", EIO},
+        {"a journal that cannot be flushed anywhere: save in place", steps[1], "fdatasync:5:0",
+         EIO},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.name) + " (" + row.faults + ")");
@@ -199,11 +228,7 @@ TEST(FaultSeam, EachRefusalTakesItsFallbackOrLeavesTheOldFileWhole)
             EXPECT_EQ(code, row.code) << output;
             EXPECT_TRUE(test::readBytes(setting.file()) == setting.old) << "the old file changed";
         }
-        Names expected{row.step.save ? "skyvane.ini" : "fall_day1.bmp", "new"};
-        if (row.step.secondName)
-            expected.push_back("second");
-        std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(test::filesIn(setting.folder()), expected);
+        EXPECT_EQ(test::filesIn(setting.folder()), setting.expected());
     }
 }
 

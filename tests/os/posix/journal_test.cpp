@@ -95,31 +95,6 @@ void writeInPlace(const Bytes& path, const Bytes& bytes)
     ASSERT_EQ(::ftruncate(fd.get(), static_cast<off_t>(bytes.size())), 0);
 }
 
-// Sets a folder's attribute flag for its lifetime.
-struct FolderFlag {
-    Bytes folder;
-    int flag;
-    bool set = false;
-    FolderFlag(Bytes folderPath, int flagBit) : folder(std::move(folderPath)), flag(flagBit)
-    {
-        const os::posix::Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        int flags = 0;
-        set = ::ioctl(fd.get(), FS_IOC_GETFLAGS, &flags) == 0 &&
-              (flags |= flag, ::ioctl(fd.get(), FS_IOC_SETFLAGS, &flags) == 0);
-    }
-    ~FolderFlag()
-    {
-        const os::posix::Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        int flags = 0;
-        if (set && ::ioctl(fd.get(), FS_IOC_GETFLAGS, &flags) == 0) {
-            flags &= ~flag;
-            ::ioctl(fd.get(), FS_IOC_SETFLAGS, &flags);
-        }
-    }
-    FolderFlag(const FolderFlag&) = delete;
-    FolderFlag& operator=(const FolderFlag&) = delete;
-};
-
 // A rewrite in place that stopped with the file in each state the disk may hold, and files
 // that someone else changed since: the next read undoes a mix, keeps a whole old or new file
 // and leaves any other change alone, and the journal goes either way. The journal beside the
@@ -169,12 +144,12 @@ TEST(Journal, TheNextReadUndoesAMixAndLeavesEveryOtherStateAlone)
         const Bytes file = folder + "/skyvane.ini";
         test::writeBytes(file, old);
         ASSERT_EQ(::link(file.c_str(), dir.filePath("second name.ini").c_str()), 0);
-        std::optional<FolderFlag> appendOnly;
+        std::optional<test::FolderFlag> appendOnly;
         if (!beside) {
             if (::geteuid() != 0)
                 GTEST_SKIP() << "needs root to make a folder that keeps every name";
             appendOnly.emplace(folder, FS_APPEND_FL);
-            if (!appendOnly->set)
+            if (!appendOnly->set())
                 GTEST_SKIP() << "no folder here can be made append-only";
         }
         const Bytes journals = beside ? folder : userJournalFolder();

@@ -111,6 +111,22 @@ private:
     std::string why_;
 };
 
+// A folder's attribute flag (FS_APPEND_FL, FS_IMMUTABLE_FL) set for the object's lifetime and
+// cleared when it goes; set() is false where the file system or the user could not set it.
+class FolderFlag {
+public:
+    FolderFlag(core::Bytes folder, int flag);
+    ~FolderFlag();
+    FolderFlag(const FolderFlag&) = delete;
+    FolderFlag& operator=(const FolderFlag&) = delete;
+    bool set() const { return set_; }
+
+private:
+    core::Bytes folder_;
+    int flag_;
+    bool set_ = false;
+};
+
 // Runs a command to its end; its exit code, or -1.
 int run(const std::vector<std::string>& command);
 
