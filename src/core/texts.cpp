@@ -85,9 +85,9 @@ Bytes reason(const FileError& error, std::initializer_list<std::string_view> nam
                " GiB that Skyvane reads";
     case Problem::Unprotected:
         return quoted(error.path) +
-               " can only be rewritten in place, and there is no folder on a disk to keep it "
-               "safe meanwhile (its own folder takes no new files, and the home folder is "
-               "missing or in memory), so it was left as it was";
+               " must be rewritten in place, and there is no folder on a disk where Skyvane can "
+               "keep it safe meanwhile: its own folder takes no new files or keeps every name, "
+               "and the home folder is missing or in memory. It was left as it was";
     case Problem::System:
         break;
     }

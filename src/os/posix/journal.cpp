@@ -340,9 +340,14 @@ core::Bytes journalFolderUnder(const core::Bytes& home, bool make)
         return {};
     core::Bytes folder = home;
     for (const char* part : {"/.local", "/state", "/skyvane"}) {
+        const core::Bytes parent = folder;
         folder += part;
-        if (make)
-            ::mkdir(folder.c_str(), 0700);
+        // A folder made now is named on the disk before a journal in it counts on it.
+        if (make && ::mkdir(folder.c_str(), 0700) == 0) {
+            const Fd above(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (above.valid())
+                (void)syncFolder(above.get());
+        }
     }
     struct statfs fs {};
     if (!privateTo(folder, true) || ::statfs(folder.c_str(), &fs) != 0 ||
