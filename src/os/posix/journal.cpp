@@ -336,7 +336,11 @@ core::FileResult<NewFile> writeJournal(const Place& place, const core::Bytes& na
 
 core::Bytes journalFolderUnder(const core::Bytes& home, bool make)
 {
-    if (home.empty() || home[0] != '/' || !privateTo(home, false))
+    // The home itself may be reached through a link (a home moved to another disk); what is
+    // made in it must be ours alone.
+    struct stat st {};
+    if (home.empty() || home[0] != '/' || ::stat(home.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+        st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
         return {};
     core::Bytes folder = home;
     for (const char* part : {"/.local", "/state", "/skyvane"}) {
@@ -398,7 +402,7 @@ core::FileResult<Journal> Journal::keep(const Place& place, int fd, const Conten
     const core::Bytes name = nameFor(*id);
 
     // Beside the file where its folder takes and drops names, else in the user's own folder.
-    std::optional<FileError> besideError;
+    std::optional<FileError> firstError;
     std::vector<std::optional<Place>> places;
     if (::faccessat(place.folder.get(), ".", W_OK | X_OK, AT_EACCESS) == 0 &&
         !keepsEveryName(place))
@@ -416,11 +420,11 @@ core::FileResult<Journal> Journal::keep(const Place& place, int fd, const Conten
             journal.fd_ = std::move(written.value().fd);
             return journal;
         }
-        if (!besideError)
-            besideError = written.error();
+        if (!firstError)
+            firstError = written.error();
     }
-    if (besideError)
-        return core::fail(*besideError);
+    if (firstError)
+        return core::fail(*firstError);
     return core::fail(problemAt(Problem::Unprotected, target));
 }
 
