@@ -143,20 +143,21 @@ TEST(CrashSweep, AKillAtAnyCallLeavesOldOrNewAndKeepsALaterEdit)
             std::printf("%s: not tried here: %s\n", step.name, why.c_str());
             continue;
         }
-        const Bytes count = setting.folder() + "/../count";
-        ASSERT_EQ(setting.run({"SKYVANE_FAULT_COUNT=" + count}), 0);
-        const long points = std::atol(test::readBytes(count).c_str());
-        ::unlink(count.c_str());
-        setting.reset();
-        ASSERT_GT(points, 2) << "the shim saw no calls";
+        // Until the step runs to its end: the kernel may take a copy in more calls one time
+        // than another, so the number of points is what this run met.
+        long points = 0;
         int bad = 0;
-        for (long k = 1; k <= points; ++k) {
+        for (long k = 1; k < 10000 && points == 0; ++k) {
             for (const bool edit : {false, true}) {
                 SCOPED_TRACE("killed before call " + std::to_string(k) +
                              (edit ? ", then edited" : ""));
                 setting.reset();
                 const int code = setting.run({"SKYVANE_FAULT_KILL=" + std::to_string(k)});
-                ASSERT_EQ(code, -1) << "not killed";
+                if (code == 0) {
+                    points = k - 1;
+                    break;
+                }
+                ASSERT_EQ(code, -1) << "neither killed nor done";
                 const Bytes hand = "edited by hand after the kill\r\n";
                 if (edit)
                     setting.writeOver(hand);
@@ -169,6 +170,7 @@ TEST(CrashSweep, AKillAtAnyCallLeavesOldOrNewAndKeepsALaterEdit)
                 bad += good ? 0 : 1;
             }
         }
+        EXPECT_GT(points, 2) << "the shim saw too few calls";
         std::printf("%s: %ld points, each killed twice (with and without a later edit), %d bad\n",
                     step.name, points, bad);
         // And the next step clears whatever the killed ones left.

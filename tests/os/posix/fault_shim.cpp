@@ -3,11 +3,9 @@
 //   SKYVANE_FAULT_KILL=K        SIGKILL before the K-th counted call
 //   SKYVANE_FAULT_FAIL=C:E:N,.. the N-th call named C (every one for N = 0) fails with errno E
 //                               (a number); "tmpfile" names an open of an unnamed file
-//   SKYVANE_FAULT_COUNT=PATH    the number of counted calls, written to PATH at the end
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
@@ -32,13 +30,11 @@ struct Faults {
     long killAt = 0;
     long counted = 0;
     std::vector<Rule> rules;
-    const char* countFile = nullptr;
 
     Faults()
     {
         if (const char* kill = std::getenv("SKYVANE_FAULT_KILL"))
             killAt = std::atol(kill);
-        countFile = std::getenv("SKYVANE_FAULT_COUNT");
         if (const char* fail = std::getenv("SKYVANE_FAULT_FAIL")) {
             std::string all = fail;
             for (std::size_t start = 0; start < all.size();) {
@@ -52,15 +48,6 @@ struct Faults {
                                      std::atol(one.c_str() + b + 1), 0});
                 start = end + 1;
             }
-        }
-    }
-    ~Faults()
-    {
-        if (!countFile)
-            return;
-        if (FILE* out = std::fopen(countFile, "w")) {
-            std::fprintf(out, "%ld\n", counted);
-            std::fclose(out);
         }
     }
 };
