@@ -48,6 +48,7 @@ public:
     explicit Setting(const Step& step) : step_(step)
     {
         test::writeBytes(dir_.filePath("new"), neu);
+        test::writeBytes(dir_.filePath("again"), again);
         EXPECT_EQ(::mkdir(folder().c_str(), 0755), 0);
         reset();
         if (step.secondName) {
@@ -85,14 +86,16 @@ public:
         std::fclose(out);
     }
     // Runs the step; its exit code, -1 when it was killed.
-    int run(const std::vector<std::string>& faults, std::string* output = nullptr)
+    // content: the file that holds the new content, "new" or "again".
+    int run(const std::vector<std::string>& faults, std::string* output = nullptr,
+            const char* content = "new")
     {
         std::vector<std::string> command{FILE_STEP, step_.save ? "save" : "update"};
         if (step_.save) {
             command.push_back(file());
-            command.push_back(dir_.filePath("new"));
+            command.push_back(dir_.filePath(content));
         } else {
-            command.push_back(dir_.filePath("new"));
+            command.push_back(dir_.filePath(content));
             command.push_back(file());
         }
         std::vector<std::string> environment{"LD_PRELOAD=" FAULT_SHIM,
@@ -115,6 +118,7 @@ public:
     }
     const Bytes old = text("old", 70000);
     const Bytes neu = text("new", 9000);
+    const Bytes again = text("again", 30000);
 
 private:
     Step step_;
@@ -132,10 +136,12 @@ const Step steps[] = {
 };
 
 // Each step ended before each of its file-changing system calls in turn (write, truncate,
-// flush, rename, link, unlink, kernel copy): the next read finds the old content or the new
-// whole, and an edit made by hand after the kill is kept.
-TEST(CrashSweep, AKillAtAnyCallLeavesOldOrNewAndKeepsALaterEdit)
+// flush, rename, link, unlink, kernel copy), and then: the next read finds the old content or
+// the new whole; an edit made by hand after the kill is kept; the next copy's step of its own
+// is what the file holds at its end, with nothing of the killed one left beside it.
+TEST(CrashSweep, AKillAtAnyCallLeavesOldOrNewAndKeepsALaterChange)
 {
+    enum class Then { Read, Edit, Step };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         Setting setting(step);
@@ -148,9 +154,11 @@ TEST(CrashSweep, AKillAtAnyCallLeavesOldOrNewAndKeepsALaterEdit)
         long points = 0;
         int bad = 0;
         for (long k = 1; k < 10000 && points == 0; ++k) {
-            for (const bool edit : {false, true}) {
+            for (const Then then : {Then::Read, Then::Edit, Then::Step}) {
                 SCOPED_TRACE("killed before call " + std::to_string(k) +
-                             (edit ? ", then edited" : ""));
+                             (then == Then::Edit   ? ", then edited by hand"
+                              : then == Then::Step ? ", then done again by the next copy"
+                                                   : ", then read"));
                 setting.reset();
                 const int code = setting.run({"SKYVANE_FAULT_KILL=" + std::to_string(k)});
                 if (code == 0) {
@@ -159,19 +167,27 @@ TEST(CrashSweep, AKillAtAnyCallLeavesOldOrNewAndKeepsALaterEdit)
                 }
                 ASSERT_EQ(code, -1) << "neither killed nor done";
                 const Bytes hand = "edited by hand after the kill\r\n";
-                if (edit)
+                if (then == Then::Edit)
                     setting.writeOver(hand);
+                if (then == Then::Step) {
+                    ASSERT_EQ(setting.run({}, nullptr, "again"), 0);
+                }
                 const core::FileResult<Bytes> read = os::posix::readAll(setting.file());
                 ASSERT_TRUE(read) << test::describe(read.error());
                 const Bytes& now = read.value();
-                const bool good = edit ? now == hand : (now == setting.old || now == setting.neu);
-                EXPECT_TRUE(good) << now.size() << " bytes, neither old nor new"
-                                  << (edit ? " nor the edit" : "");
+                const bool good = then == Then::Edit   ? now == hand
+                                  : then == Then::Step ? now == setting.again
+                                                       : now == setting.old || now == setting.neu;
+                EXPECT_TRUE(good) << now.size() << " bytes, not what was expected";
+                if (then == Then::Step) {
+                    EXPECT_EQ(test::filesIn(setting.folder()), setting.expected());
+                }
                 bad += good ? 0 : 1;
             }
         }
         EXPECT_GT(points, 2) << "the shim saw too few calls";
-        std::printf("%s: %ld points, each killed twice (with and without a later edit), %d bad\n",
+        std::printf("%s: %ld points, each killed three times (then read, edited, done again), "
+                    "%d bad\n",
                     step.name, points, bad);
         // And the next step clears whatever the killed ones left.
         setting.reset();
