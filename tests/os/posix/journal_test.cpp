@@ -1,3 +1,5 @@
+#include "alternating_values.h"
+#include "core/settings.h"
 #include "os/posix/files.h"
 #include "os/posix/journal.h"
 #include "os/posix/locate.h"
@@ -270,6 +272,48 @@ TEST(FuseFileSystem, UpdatesAndSavesWork)
     }
     if (tried == 0)
         GTEST_SKIP() << "neither file system could be mounted here";
+}
+
+} // namespace
+
+namespace {
+
+// A dead Save's journal while live Saves and reads race for the file: whoever comes first
+// undoes the dead one's mix under the lock, and nobody puts anything of it back over a live
+// Save's list. Every read is one whole version, and the last Save is what stays.
+TEST(Journal, ADeadSavesJournalNeverUndoesALiveSave)
+{
+    test::TempDir dir;
+    const Bytes file = dir.filePath("skyvane.ini");
+    const Bytes old = text("old", 30000);
+    test::writeBytes(file, old);
+    ASSERT_EQ(::link(file.c_str(), dir.filePath("second name.ini").c_str()), 0);
+    const Bytes dead = text("dead save", 40000);
+    {
+        core::FileResult<os::posix::Place> place = os::posix::locate(file);
+        ASSERT_TRUE(place);
+        const os::posix::Fd fd(::open(file.c_str(), O_RDWR | O_CLOEXEC));
+        ASSERT_FALSE(os::posix::lockToRewrite(fd.get(), file));
+        ASSERT_TRUE(
+            os::posix::Journal::keep(place.value(), fd.get(), os::posix::Content::of(dead)));
+    }
+    writeInPlace(file, dead.substr(0, 8192) + old.substr(8192));
+    const Bytes saves[] = {core::settings::serialise(test::alternatingValues(0)),
+                           core::settings::serialise(test::alternatingValues(1))};
+    test::Child writer({SETTINGS_WRITER, file, "200"});
+    ASSERT_TRUE(writer.started());
+    int reads = 0;
+    for (bool writing = true; writing; ++reads) {
+        writing = writer.running();
+        const core::FileResult<Bytes> read = os::posix::readAll(file);
+        ASSERT_TRUE(read) << test::describe(read.error());
+        const Bytes& now = read.value();
+        ASSERT_TRUE(now == old || now == saves[0] || now == saves[1])
+            << "read " << reads << " saw " << now.size() << " bytes of no whole version";
+    }
+    EXPECT_EQ(writer.wait(), 0);
+    EXPECT_TRUE(test::readBytes(file) == saves[1]) << "the last Save did not stay";
+    EXPECT_EQ(journalsIn(dir.path()), Names{});
 }
 
 } // namespace
