@@ -994,10 +994,10 @@ int copyOverAs(uid_t uid, gid_t gid, const Bytes& source, const Bytes& target)
 }
 
 // A panorama larger than the room left: the update fails with the system's words, the old
-// target stays, and every block the update reserved for the copy is given back, so that the
-// disk holds after the failure exactly the room it held before (ext4 keeps what a failed
-// fallocate took, unless it is given back). By the rename and by the in-place way alike, and for
-// a quota as for a full disk.
+// target stays, and every block the failed copy took is given back (a rewrite in place that
+// failed half-way is undone from its journal), so that the disk holds after the failure exactly
+// the room it held before. By the rename and by the in-place way alike, and for a quota as for a
+// full disk.
 TEST(FullFileSystem, AFailedUpdateGivesBackEveryBlockItReserved)
 {
     if (::geteuid() != 0)
