@@ -12,14 +12,22 @@
 // is therefore timed from posix_spawn to waitpid, and the same tool's empty run (an empty file
 // copied, an empty file renamed), measured the same way in the same folder, is subtracted.
 // Each ratio is given as the median (min) of the rounds' own ratios.
+//
+// The update is durable (the new file flushed before the rename, the folder after it), so it
+// is also set beside the plain way of making a copy durable: `cp` followed by `sync` of the
+// copied file. The Save of the settings file is set beside the same durable protocol written
+// plainly in a few lines. Whatever happens (a full disk, a failed step), the work folder goes.
 //   replace_bench FOLDER...
 #include "os/posix/files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <ftw.h>
 #include <spawn.h>
 #include <string>
 #include <vector>
@@ -33,6 +41,22 @@ extern char** environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The work folder of the moment, removed at any exit.
+std::string workFolder;
+
+int removeEntry(const char* path, const struct stat*, int, FTW*)
+{
+    ::remove(path);
+    return 0;
+}
+
+void removeWork()
+{
+    if (!workFolder.empty())
+        ::nftw(workFolder.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+    workFolder.clear();
+}
 
 double msSince(Clock::time_point start)
 {
@@ -186,6 +210,64 @@ Ratio ratios(const std::vector<double>& ours, const std::vector<double>& theirs)
     return {median(each), minimum(each)};
 }
 
+// The durable protocol written plainly: a new file beside the old, flushed, renamed over it,
+// the folder flushed.
+bool plainSave(const std::string& target, const std::string& content)
+{
+    const std::string temporary = target + ".plain";
+    const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bool ok =
+        out >= 0 &&
+        ::write(out, content.data(), content.size()) == static_cast<ssize_t>(content.size()) &&
+        ::fdatasync(out) == 0;
+    if (out >= 0 && ::close(out) != 0)
+        ok = false;
+    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
+    const int folder =
+        ::open(target.substr(0, target.rfind('/')).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ok = ok && folder >= 0 && ::fsync(folder) == 0;
+    if (folder >= 0)
+        ::close(folder);
+    return ok;
+}
+
+bool benchSave(const std::string& dir)
+{
+    std::printf("the Save of the settings file, beside the same protocol written plainly\n");
+    std::printf("%10s %7s %9s %10s %15s\n", "size", "rounds", "save ms", "plain ms", "vs plain");
+    const std::string target = dir + "/skyvane.ini";
+    for (const int kib : {4, 256, 4096}) {
+        std::string content(static_cast<std::size_t>(kib) * 1024, 'x');
+        for (std::size_t i = 0; i < content.size(); i += 60)
+            content[i] = '\n';
+        std::vector<double> save;
+        std::vector<double> plain;
+        for (int round = 0; round < 15; ++round) {
+            ::sync();
+            Clock::time_point start = Clock::now();
+            const skyvane::core::FileStatus saved =
+                skyvane::os::posix::replaceWith(target, content);
+            save.push_back(msSince(start));
+            if (!saved) {
+                std::fprintf(stderr, "save failed: %s\n", saved.error().reason.c_str());
+                return false;
+            }
+            ::sync();
+            start = Clock::now();
+            if (!plainSave(target, content)) {
+                std::fprintf(stderr, "the plain save failed: %s\n", std::strerror(errno));
+                return false;
+            }
+            plain.push_back(msSince(start));
+        }
+        const Ratio ratio = ratios(save, plain);
+        std::printf("%6d KiB %7d %9.2f %10.2f %8.2f (%.2f)\n", kib, 15, median(save), median(plain),
+                    ratio.median, ratio.min);
+        std::fflush(stdout);
+    }
+    return true;
+}
+
 bool benchIn(const std::string& base)
 {
     std::string dir = base + "/skyvane-bench-XXXXXX";
@@ -193,6 +275,7 @@ bool benchIn(const std::string& base)
         std::fprintf(stderr, "cannot make a work folder in %s\n", base.c_str());
         return false;
     }
+    workFolder = dir;
     const std::string fs = fileSystemOf(dir);
     syncFolder = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     std::printf("in %s (%s); load average at the start: %s\n", base.c_str(), fs.c_str(),
@@ -209,18 +292,22 @@ bool benchIn(const std::string& base)
     }
     std::vector<double> cpStarts;
     std::vector<double> mvStarts;
+    std::vector<double> syncStarts;
     for (int i = 0; i < 15; ++i) {
         cpStarts.push_back(runMs({"cp", empty, emptyCopy}));
+        syncStarts.push_back(runMs({"sync", emptyCopy}));
         mvStarts.push_back(runMs({"mv", emptyCopy, temporary}));
         ::unlink(temporary.c_str());
     }
     const double cpStart = median(cpStarts);
     const double mvStart = median(mvStarts);
+    const double syncStart = median(syncStarts);
     std::printf("empty runs subtracted from the yardsticks (median of 15): cp %.2f ms, mv %.2f "
-                "ms\n",
-                cpStart, mvStart);
-    std::printf("%8s %7s %11s %9s %12s %10s %15s %15s %15s\n", "size", "rounds", "update ms",
-                "cp ms", "cp + mv ms", "floor ms", "vs cp", "vs cp + mv", "vs floor");
+                "ms, sync %.2f ms\n",
+                cpStart, mvStart, syncStart);
+    std::printf("%8s %7s %11s %9s %12s %10s %14s %15s %15s %15s %15s\n", "size", "rounds",
+                "update ms", "cp ms", "cp + mv ms", "floor ms", "cp + sync ms", "vs cp",
+                "vs cp + mv", "vs floor", "vs cp + sync");
 
     for (const int mib : {1, 16, 128, 512}) {
         const int rounds = mib >= 512 ? 5 : 9;
@@ -234,6 +321,7 @@ bool benchIn(const std::string& base)
         std::vector<double> cp;
         std::vector<double> cpMv;
         std::vector<double> floor;
+        std::vector<double> cpSync;
         for (int round = 0; round < rounds; ++round) {
             ::sync();
             const Clock::time_point start = Clock::now();
@@ -256,22 +344,24 @@ bool benchIn(const std::string& base)
             }
             syncWork();
             floor.push_back(msSince(floorStart));
+            cpSync.push_back(runMs({"cp", source, target}) - cpStart + runMs({"sync", target}) -
+                             syncStart);
         }
         const auto text = [](const Ratio& ratio) {
             char out[32];
             std::snprintf(out, sizeof out, "%.2f (%.2f)", ratio.median, ratio.min);
             return std::string(out);
         };
-        std::printf("%4d MiB %7d %11.2f %9.2f %12.2f %10.2f %15s %15s %15s\n", mib, rounds,
-                    median(update), median(cp), median(cpMv), median(floor),
+        std::printf("%4d MiB %7d %11.2f %9.2f %12.2f %10.2f %14.2f %15s %15s %15s %15s\n", mib,
+                    rounds, median(update), median(cp), median(cpMv), median(floor), median(cpSync),
                     text(ratios(update, cp)).c_str(), text(ratios(update, cpMv)).c_str(),
-                    text(ratios(update, floor)).c_str());
+                    text(ratios(update, floor)).c_str(), text(ratios(update, cpSync)).c_str());
         std::fflush(stdout);
         ::unlink(source.c_str());
     }
-    ::unlink(target.c_str());
-    ::unlink(empty.c_str());
-    ::rmdir(dir.c_str());
+    if (!benchSave(dir))
+        return false;
+    removeWork();
     ::close(syncFolder);
     syncFolder = -1;
     std::printf("load average at the end: %s\n", loadNow().c_str());
@@ -282,12 +372,15 @@ bool benchIn(const std::string& base)
 
 int main(int argc, char* argv[])
 {
+    std::atexit(removeWork);
     std::vector<std::string> folders(argv + 1, argv + argc);
     if (folders.empty())
         folders.emplace_back("/tmp");
     for (const std::string& folder : folders) {
-        if (!benchIn(folder))
+        if (!benchIn(folder)) {
+            removeWork();
             return 1;
+        }
         std::printf("\n");
     }
     return 0;

@@ -22,7 +22,9 @@ start_x
 runtime=$(mktemp -d -p /dev/shm skyvane-bench-runtime-XXXXXX)
 chmod 700 "$runtime"
 export XDG_RUNTIME_DIR=$runtime
-trap 'cleanup; rm -rf "$runtime"' EXIT
+# The disk folder of the replacement's part, too, whatever ends the run (set -e, a full disk).
+disk=""
+trap 'cleanup; rm -rf "$runtime"; if [[ -n $disk ]]; then rm -rf "$disk"; fi' EXIT
 
 median() { sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", (b > 0 ? a / b : 0)}'; }
@@ -49,10 +51,12 @@ if part replace; then
     disk=$(mktemp -d -p /var/tmp skyvane-bench-XXXXXX)
     "$build/bench/replace_bench" /dev/shm "$disk" | tee "$work/replace.txt"
     rm -rf "$disk"
-    # The rows of a file system's table: size, then the ratios against cp, cp + mv and the floor.
+    disk=""
+    # The rows of a file system's table: size, then the ratios against cp, cp + mv, the floor
+    # and cp + sync.
     replace_row() {
         awk -v fs="$1" -v mib="$2" '/^in / {on = index($0, "(" fs ")") > 0}
-            on && $1 == mib && $2 == "MiB" {print $8, $9, "|", $10, $11, "|", $12, $13}' "$work/replace.txt"
+            on && $1 == mib && $2 == "MiB" {print $9, $10, "|", $11, $12, "|", $13, $14, "|", $15, $16}' "$work/replace.txt"
     }
     for fs in tmpfs ext4; do
         case $fs in
@@ -61,7 +65,7 @@ if part replace; then
         esac
         for mib in 16 128 512; do
             row=$(replace_row "$fs" "$mib")
-            [[ -n $row ]] && goal "update of $mib MiB on $fs with its writeback, vs cp | cp + mv | floor" "$wanted" "$row"
+            [[ -n $row ]] && goal "update of $mib MiB on $fs with its writeback, vs cp | cp + mv | floor | cp + sync" "$wanted; <= 1.0 x cp + sync" "$row"
         done
     done
 fi

@@ -28,6 +28,8 @@ packages=(
     acl attr e2fsprogs xfsprogs btrfs-progs
     # the crash-state test (tests/crash): a FUSE file system that logs a loop device's writes
     fuse3 libfuse3-dev
+    # NTFS and exFAT through FUSE, for the file layer's FuseFileSystem test
+    ntfs-3g exfat-fuse exfatprogs
     # desktop entries
     desktop-file-utils
     # the Debian package: Debian's build tools, and the checks of the package, its metainfo

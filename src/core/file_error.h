@@ -23,6 +23,8 @@ enum class Problem {
                    // the system would not follow either (code is EACCES)
     Changed,       // path changed while it was copied, so the copy would mix two files
     TooLarge,      // path is larger than a read may take into memory: size says how large
+    Unprotected,   // path must be rewritten in place, and there is nowhere on a disk to keep
+                   // what the rewrite overwrites until it is done
 };
 
 // What went wrong with a file, as values; the core chooses the words around them.

@@ -83,6 +83,11 @@ Bytes reason(const FileError& error, std::initializer_list<std::string_view> nam
         return quoted(error.path) + " is too large to read: " + std::to_string(error.size) +
                " bytes, more than the " + std::to_string(largestRead >> 30) +
                " GiB that Skyvane reads";
+    case Problem::Unprotected:
+        return quoted(error.path) +
+               " must be rewritten in place, and there is no folder on a disk where Skyvane can "
+               "keep it safe meanwhile: its own folder takes no new files or keeps every name, "
+               "and the home folder is missing or in memory. It was left as it was";
     case Problem::System:
         break;
     }

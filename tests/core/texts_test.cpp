@@ -109,6 +109,18 @@ TEST(Texts, ASettingsFailureSaysWhichStepFailed)
               "GiB that Skyvane reads.");
 }
 
+// A file that only a rewrite in place can replace, with nowhere on a disk to protect the
+// rewrite: the message says so, rather than that the file was saved or why the system refused.
+TEST(Texts, ASaveThatCannotBeProtectedSaysSo)
+{
+    const FileError unprotected{Problem::Unprotected, "/ro/skyvane.ini", 0, {}};
+    EXPECT_EQ(texts::settingsFailed("save", {"/ro/skyvane.ini", unprotected, {}}),
+              "Could not save the settings file\n/ro/skyvane.ini\n\nReason: \"/ro/skyvane.ini\" "
+              "must be rewritten in place, and there is no folder on a disk where Skyvane can "
+              "keep it safe meanwhile: its own folder takes no new files or keeps every name, "
+              "and the home folder is missing or in memory. It was left as it was.");
+}
+
 // A name of megabytes (a runaway line of the settings file) is shown by its two ends, in every
 // message that names it, and the rest of the message stays whole.
 TEST(Texts, LongNamesAreShownByTheirEnds)

@@ -16,6 +16,89 @@ void Fd::reset()
     fd_ = -1;
 }
 
+int writeAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t put = ::write(fd, data, size);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put < 0)
+            return errno;
+        if (put == 0)
+            return EIO;
+        data += put;
+        size -= static_cast<std::size_t>(put);
+    }
+    return 0;
+}
+
+int writeAllAt(int fd, const char* data, std::size_t size, off_t at)
+{
+    while (size > 0) {
+        const ssize_t put = ::pwrite(fd, data, size, at);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put < 0)
+            return errno;
+        if (put == 0)
+            return EIO;
+        data += put;
+        at += put;
+        size -= static_cast<std::size_t>(put);
+    }
+    return 0;
+}
+
+int readToEnd(int fd, core::Bytes& bytes, std::int64_t limit)
+{
+    char chunk[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return errno;
+        if (got == 0)
+            return 0;
+        if (static_cast<std::int64_t>(bytes.size()) + got > limit)
+            return EFBIG;
+        bytes.append(chunk, static_cast<std::size_t>(got));
+    }
+}
+
+int readAt(int fd, char* into, std::size_t size, off_t at, std::size_t& got)
+{
+    got = 0;
+    while (got < size) {
+        const ssize_t part = ::pread(fd, into + got, size - got, at + static_cast<off_t>(got));
+        if (part < 0 && errno == EINTR)
+            continue;
+        if (part < 0)
+            return errno;
+        if (part == 0)
+            break;
+        got += static_cast<std::size_t>(part);
+    }
+    return 0;
+}
+
+bool setCloseOnExec(int fd, bool close)
+{
+    const int flags = ::fcntl(fd, F_GETFD);
+    return flags >= 0 &&
+           ::fcntl(fd, F_SETFD, close ? (flags | FD_CLOEXEC) : (flags & ~FD_CLOEXEC)) == 0;
+}
+
+int syncFolder(int folder)
+{
+    const Fd opened(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!opened.valid())
+        return errno;
+    if (::fsync(opened.get()) != 0 && errno != EINVAL)
+        return errno;
+    return 0;
+}
+
 bool lockWithin(int fd, int operation, int waitMs)
 {
     const timespec step{0, 5 * 1000 * 1000};

@@ -1,5 +1,12 @@
 #pragma once
 
+#include "core/bytes.h"
+
+#include <cstddef>
+#include <cstdint>
+
+#include <sys/types.h>
+
 namespace skyvane::os::posix {
 
 // Owns a file descriptor and closes it.
@@ -33,6 +40,23 @@ public:
 private:
     int fd_ = -1;
 };
+
+// The loops every writer and reader of a descriptor needs, once: each goes on after EINTR and
+// short counts, and gives 0 or the errno value.
+[[nodiscard]] int writeAll(int fd, const char* data, std::size_t size);
+[[nodiscard]] int writeAllAt(int fd, const char* data, std::size_t size, off_t at);
+// Appends what fd gives until its end to bytes; more than limit bytes in all is EFBIG, so that
+// a file that never ends (/dev/zero, a runaway writer) cannot take all the memory there is.
+[[nodiscard]] int readToEnd(int fd, core::Bytes& bytes, std::int64_t limit);
+// Reads size bytes at offset at, fewer only where the file ends first; got says how many.
+[[nodiscard]] int readAt(int fd, char* into, std::size_t size, off_t at, std::size_t& got);
+// Whether fd goes to the programs this process starts (false) or is closed at their exec.
+[[nodiscard]] bool setCloseOnExec(int fd, bool close);
+
+// Flushes a folder, so that the names made or removed in it survive a power loss. A file
+// system that cannot flush a folder (EINVAL: it keeps names on the disk at once, or never)
+// has nothing more to give, and is no failure.
+[[nodiscard]] int syncFolder(int folder);
 
 // Tries a lock (flock operation) for up to waitMs milliseconds in short steps; false with
 // errno set when it was not had.

@@ -33,21 +33,16 @@ core::FileResult<core::Bytes> readAll(const core::Bytes& path)
     core::Bytes bytes;
     try {
         bytes.reserve(static_cast<std::size_t>(source.size));
-        char chunk[65536];
-        for (;;) {
-            const ssize_t got = ::read(source.fd.get(), chunk, sizeof chunk);
-            if (got < 0) {
-                if (errno == EINTR)
-                    continue;
-                return core::fail(systemError(path, errno));
-            }
-            if (got == 0)
-                return bytes;
-            // It grew while it was read.
-            if (static_cast<std::int64_t>(bytes.size()) + got > core::largestRead)
-                return core::fail(tooLarge(path, static_cast<std::int64_t>(bytes.size()) + got));
-            bytes.append(chunk, static_cast<std::size_t>(got));
+        const int code = readToEnd(source.fd.get(), bytes, core::largestRead);
+        // EFBIG: it grew past the limit while it was read; its size is what it has grown to.
+        if (code == EFBIG) {
+            struct stat now {};
+            const std::int64_t size = ::fstat(source.fd.get(), &now) == 0 ? now.st_size : 0;
+            return core::fail(tooLarge(path, std::max(size, core::largestRead + 1)));
         }
+        if (code)
+            return core::fail(systemError(path, code));
+        return bytes;
     } catch (const std::bad_alloc&) {
         // Less memory than the file needs, where the system says so at once (an address-space
         // limit, a 32-bit process): the same answer, as a value.
@@ -80,14 +75,9 @@ core::FileStatus createIfMissing(const core::Bytes& path)
 
 FileStatus replaceWith(const core::Bytes& target, const core::Bytes& content)
 {
-    Content bytes = Content::of(content);
-    bytes.durable = true;
-    return replaceFile(target, bytes);
+    return replaceFile(target, Content::of(content));
 }
 
-// The target is not flushed to the disk, unlike the settings file: it is replaced every few
-// minutes, a flush of a large bitmap would cost more than the copy, and a backdrop that a power
-// loss leaves empty or old is put back whole by the next update.
 core::CopyStatus copyOver(const core::Bytes& source, const core::Bytes& target)
 {
     using Cause = core::CopyError::Cause;

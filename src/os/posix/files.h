@@ -16,8 +16,8 @@ namespace skyvane::os::posix {
 // folder) is refused before it is opened.
 [[nodiscard]] core::FileResult<core::Bytes> readAll(const core::Bytes& path);
 
-// Replaces the file at target with content the way a copy over it would (see replace.h), and
-// makes the new content durable before it takes the old one's place: the settings file.
+// Replaces the file at target with content the way a copy over it would, durably (see
+// replace.h): the settings file.
 [[nodiscard]] core::FileStatus replaceWith(const core::Bytes& target, const core::Bytes& content);
 
 // Replaces target with a byte-for-byte copy of source by the same rule: the panorama update.

@@ -1,131 +1,501 @@
 #include "os/posix/journal.h"
 
-#include "os/posix/locate.h"
+#include "core/sha256.h"
+#include "os/posix/beside.h"
+#include "os/posix/errors.h"
 #include "os/posix/user_folder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
-#include <string>
+#include <linux/magic.h>
+#include <pwd.h>
+#include <vector>
 
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace skyvane::os::posix {
 
 namespace {
 
-// The journal's name for the file open at fd; empty where there is none to be had.
-core::Bytes journalPath(int fd)
+using core::FileError;
+using core::Problem;
+
+// Another copy of ours rewriting the same file in place holds its lock for one rewrite. A lock
+// without our mark may be of a copy that took the lock a moment ago and marks it next.
+constexpr int busyWaitMs = 5000;
+constexpr int foreignWaitMs = 250;
+
+// The unit in which a disk writes (a sector): a power cut leaves each either old or new.
+constexpr std::int64_t blockSize = 512;
+constexpr std::size_t digestSize = 16;
+constexpr char magic[16] = {'S', 'k', 'y', 'v', 'a', 'n', 'e', ' ',
+                            'j', 'o', 'u', 'r', 'n', 'a', 'l', '1'};
+// The old content starts on a boundary of the file system's blocks, where the kernel can share
+// them with the file's instead of copying them.
+constexpr std::int64_t contentAlign = 65536;
+
+struct Identity {
+    std::uint64_t deviceMajor = 0, deviceMinor = 0, inode = 0;
+    std::int64_t bornSeconds = 0;
+    std::uint64_t bornNanoseconds = 0;
+    bool operator==(const Identity&) const = default;
+};
+
+struct Header {
+    char magic[16];
+    Identity file;
+    std::int64_t oldSize;
+    std::int64_t newSize;
+    std::int64_t block;
+    std::int64_t contentAt;
+    std::uint8_t digest[32]; // of the header with this zero, and of the blocks' digests
+};
+
+std::optional<Identity> identityOf(int fd)
 {
     struct statx st {};
     if (::statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &st) != 0)
-        return {};
-    const core::Bytes folder = userRuntimeFolder();
-    if (folder.empty())
-        return {};
-    // The time of birth tells the file from a later one that was given the same inode.
-    const bool born = (st.stx_mask & STATX_BTIME) != 0;
+        return std::nullopt;
+    Identity id;
+    id.deviceMajor = st.stx_dev_major;
+    id.deviceMinor = st.stx_dev_minor;
+    id.inode = st.stx_ino;
+    // The time of birth tells the file from a later one that was given the same inode, where
+    // the file system keeps it.
+    if (st.stx_mask & STATX_BTIME) {
+        id.bornSeconds = st.stx_btime.tv_sec;
+        id.bornNanoseconds = st.stx_btime.tv_nsec;
+    }
+    return id;
+}
+
+core::Bytes nameFor(const Identity& id)
+{
     char name[160];
-    std::snprintf(name, sizeof name, "skyvane-journal-%x-%x-%llu-%lld.%u", st.stx_dev_major,
-                  st.stx_dev_minor, static_cast<unsigned long long>(st.stx_ino),
-                  born ? static_cast<long long>(st.stx_btime.tv_sec) : 0LL,
-                  born ? st.stx_btime.tv_nsec : 0u);
-    return folder + '/' + name;
+    std::snprintf(name, sizeof name, ".skyvane-journal-%llx-%llx-%llu-%lld.%llu",
+                  static_cast<unsigned long long>(id.deviceMajor),
+                  static_cast<unsigned long long>(id.deviceMinor),
+                  static_cast<unsigned long long>(id.inode), static_cast<long long>(id.bornSeconds),
+                  static_cast<unsigned long long>(id.bornNanoseconds));
+    return name;
 }
 
-bool writeAll(int fd, const char* data, std::size_t size)
+core::Bytes digestOf(const char* data, std::size_t size)
 {
-    while (size > 0) {
-        const ssize_t put = ::write(fd, data, size);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        data += put;
-        size -= static_cast<std::size_t>(put);
-    }
-    return true;
+    const auto full = core::sha256(core::Bytes(data, size));
+    return core::Bytes(reinterpret_cast<const char*>(full.data()), digestSize);
 }
 
-bool readAll(int fd, core::Bytes& bytes)
+std::int64_t blocksIn(std::int64_t size)
 {
-    char chunk[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return false;
-        if (got == 0)
-            return true;
-        bytes.append(chunk, static_cast<std::size_t>(got));
+    return (size + blockSize - 1) / blockSize;
+}
+
+// The digest of each block of the new content.
+int newDigests(const Content& content, core::Bytes& digests)
+{
+    digests.clear();
+    digests.reserve(static_cast<std::size_t>(blocksIn(content.size)) * digestSize);
+    std::vector<char> chunk(65536);
+    for (std::int64_t at = 0; at < content.size;) {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::int64_t>(65536, content.size - at));
+        const char* data = nullptr;
+        std::size_t got = want;
+        if (content.bytes) {
+            data = content.bytes->data() + at;
+        } else {
+            if (const int code = readAt(content.fd, chunk.data(), want, at, got))
+                return code;
+            if (got < want)
+                return sourceChanged;
+            data = chunk.data();
+        }
+        for (std::size_t b = 0; b < got; b += blockSize)
+            digests += digestOf(data + b, std::min<std::size_t>(blockSize, got - b));
+        at += static_cast<std::int64_t>(got);
     }
+    return 0;
+}
+
+// Looked up once: a user database on the network (LDAP, say) is asked no more than that, and
+// a process's user does not change.
+const core::Bytes& homeFolder()
+{
+    static const core::Bytes home = [] {
+        std::vector<char> buffer(16384);
+        passwd entry{};
+        passwd* found = nullptr;
+        if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 ||
+            !found || !found->pw_dir)
+            return core::Bytes();
+        return core::Bytes(found->pw_dir);
+    }();
+    return home;
+}
+
+std::optional<Place> placeOf(const core::Bytes& folder)
+{
+    if (folder.empty())
+        return std::nullopt;
+    Place place;
+    place.folder = Fd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!place.folder.valid())
+        return std::nullopt;
+    place.folderPath = folder;
+    return place;
+}
+
+std::optional<Place> userPlace(bool make)
+{
+    return placeOf(journalFolderUnder(homeFolder(), make));
+}
+
+std::optional<Place> besidePlace(const Place& place)
+{
+    Place beside;
+    beside.folder = Fd(::openat(place.folder.get(), ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!beside.folder.valid())
+        return std::nullopt;
+    beside.folderPath = place.folderPath;
+    return beside;
+}
+
+// Where the journals of the file at place may be: beside it, then the user's own folder.
+std::vector<Place> journalPlaces(const Place& place)
+{
+    std::vector<Place> places;
+    if (std::optional<Place> beside = besidePlace(place))
+        places.push_back(std::move(*beside));
+    if (std::optional<Place> user = userPlace(false))
+        places.push_back(std::move(*user));
+    return places;
+}
+
+void sealHeader(Header& header, const core::Bytes& digests)
+{
+    std::memset(header.digest, 0, sizeof header.digest);
+    core::Bytes all(reinterpret_cast<const char*>(&header), sizeof header);
+    all += digests;
+    const auto sum = core::sha256(all);
+    std::memcpy(header.digest, sum.data(), sizeof header.digest);
+}
+
+// A journal's header and block digests, where they are whole and its own.
+bool readJournal(int fd, Header& header, core::Bytes& digests)
+{
+    std::size_t got = 0;
+    if (readAt(fd, reinterpret_cast<char*>(&header), sizeof header, 0, got) != 0 ||
+        got != sizeof header || std::memcmp(header.magic, magic, sizeof magic) != 0 ||
+        header.block != blockSize || header.oldSize < 0 || header.newSize < 0 ||
+        header.contentAt < static_cast<std::int64_t>(sizeof header))
+        return false;
+    const std::int64_t digestBytes =
+        blocksIn(header.newSize) * static_cast<std::int64_t>(digestSize);
+    if (static_cast<std::int64_t>(sizeof header) + digestBytes > header.contentAt)
+        return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_size != header.contentAt + header.oldSize)
+        return false;
+    digests.assign(static_cast<std::size_t>(digestBytes), '\0');
+    if (readAt(fd, digests.data(), digests.size(), sizeof header, got) != 0 ||
+        got != digests.size())
+        return false;
+    Header sealed = header;
+    sealHeader(sealed, digests);
+    return std::memcmp(sealed.digest, header.digest, sizeof header.digest) == 0;
+}
+
+enum class State {
+    Untouched, // the old content, whole
+    Done,      // the new content, whole
+    Mixed,     // blocks of each, as only the rewrite leaves them
+    Foreign,   // neither: changed since by someone else
+};
+
+int examine(int file, int journal, const Header& header, const core::Bytes& digests, State& state)
+{
+    struct stat st {};
+    if (::fstat(file, &st) != 0)
+        return errno;
+    const std::int64_t size = st.st_size;
+    const std::int64_t oldSize = header.oldSize, newSize = header.newSize;
+    if (size < std::min(oldSize, newSize) || size > std::max(oldSize, newSize)) {
+        state = State::Foreign;
+        return 0;
+    }
+    bool untouched = size == oldSize, done = size == newSize, mixed = true;
+    std::vector<char> now(65536), old(65536);
+    for (std::int64_t at = 0; at < size && (untouched || done || mixed);) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(65536, size - at));
+        std::size_t got = 0, oldGot = 0;
+        if (const int code = readAt(file, now.data(), want, at, got))
+            return code;
+        if (got < want)
+            return EAGAIN; // shortened while it is looked at, under the lock: someone else's
+        if (at < oldSize) {
+            const std::size_t oldWant =
+                static_cast<std::size_t>(std::min<std::int64_t>(65536, oldSize - at));
+            if (const int code =
+                    readAt(journal, old.data(), oldWant, header.contentAt + at, oldGot))
+                return code;
+        }
+        for (std::size_t b = 0; b < got; b += blockSize) {
+            const std::int64_t start = at + static_cast<std::int64_t>(b);
+            const std::size_t length = std::min<std::size_t>(blockSize, got - b);
+            const char* block = now.data() + b;
+            const std::int64_t oldLength =
+                start < oldSize ? std::min(blockSize, oldSize - start) : 0;
+            const std::int64_t newLength =
+                start < newSize ? std::min(blockSize, newSize - start) : 0;
+            const bool isOld = oldLength == static_cast<std::int64_t>(length) &&
+                               std::memcmp(block, old.data() + b, length) == 0;
+            const std::size_t index = static_cast<std::size_t>(start / blockSize) * digestSize;
+            const bool isNew = newLength == static_cast<std::int64_t>(length) &&
+                               digestOf(block, length) == digests.substr(index, digestSize);
+            // Past the old end, where the size reached the disk before the data: zeros, after
+            // the old content's last bytes in the block where it ended.
+            const std::size_t oldPart =
+                static_cast<std::size_t>(std::clamp<std::int64_t>(oldSize - start, 0, length));
+            const bool isZero =
+                start + static_cast<std::int64_t>(length) > oldSize &&
+                std::memcmp(block, old.data() + b, oldPart) == 0 &&
+                std::all_of(block + oldPart, block + length, [](char c) { return c == 0; });
+            // Where the new content ends before the old, not yet cut short.
+            const bool isNewThenOld =
+                newLength > 0 && newLength < static_cast<std::int64_t>(length) &&
+                oldLength == static_cast<std::int64_t>(length) &&
+                digestOf(block, static_cast<std::size_t>(newLength)) ==
+                    digests.substr(index, digestSize) &&
+                std::memcmp(block + newLength, old.data() + b + newLength,
+                            length - static_cast<std::size_t>(newLength)) == 0;
+            untouched = untouched && isOld;
+            done = done && isNew;
+            mixed = mixed && (isOld || isNew || isZero || isNewThenOld);
+        }
+        at += static_cast<std::int64_t>(got);
+    }
+    state = untouched ? State::Untouched
+            : done    ? State::Done
+            : mixed   ? State::Mixed
+                      : State::Foreign;
+    return 0;
+}
+
+int putBack(int journal, const Header& header, int file)
+{
+    if (const int code = copyRange(journal, header.contentAt, file, 0, header.oldSize))
+        return code == sourceChanged ? EIO : code;
+    if (::ftruncate(file, header.oldSize) != 0 || ::fdatasync(file) != 0)
+        return errno;
+    return 0;
+}
+
+// Writes the journal in place's folder under name; a failure leaves nothing there.
+core::FileResult<NewFile> writeJournal(const Place& place, const core::Bytes& name, int file,
+                                       const Header& header, const core::Bytes& digests)
+{
+    core::FileResult<NewFile> created = createBeside(place, 0600);
+    if (!created)
+        return created;
+    NewFile& journal = created.value();
+    core::Bytes head(reinterpret_cast<const char*>(&header), sizeof header);
+    head += digests;
+    head.resize(static_cast<std::size_t>(header.contentAt), '\0');
+    int code = writeAllAt(journal.fd.get(), head.data(), head.size(), 0);
+    if (!code)
+        code = copyRange(file, 0, journal.fd.get(), header.contentAt, header.oldSize);
+    if (code == sourceChanged)
+        code = EIO;
+    if (!code && ::fdatasync(journal.fd.get()) != 0)
+        code = errno;
+    if (!code)
+        code = nameBeside(journal, place);
+    if (!code &&
+        ::renameat(place.folder.get(), journal.name.c_str(), place.folder.get(), name.c_str()) != 0)
+        code = errno;
+    if (code) {
+        if (!journal.name.empty())
+            ::unlinkat(place.folder.get(), journal.name.c_str(), 0);
+        return core::fail(systemError(place.folderPath, code));
+    }
+    if (const int unsynced = syncFolder(place.folder.get())) {
+        ::unlinkat(place.folder.get(), name.c_str(), 0);
+        return core::fail(systemError(place.folderPath, unsynced));
+    }
+    return created;
 }
 
 } // namespace
 
-std::optional<Journal> Journal::keep(int target, const core::Bytes& content)
+core::Bytes journalFolderUnder(const core::Bytes& home, bool make)
 {
-    Journal journal;
-    journal.path_ = journalPath(target);
-    if (journal.path_.empty())
-        return std::nullopt;
-    const core::Bytes folder = journal.path_.substr(0, journal.path_.rfind('/'));
-    // Unnamed until whole, so that no reader ever finds half a journal; locked before it has a
-    // name.
-    journal.fd_ = Fd(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-    if (!journal.fd_.valid() || ::flock(journal.fd_.get(), LOCK_EX) != 0 ||
-        !writeAll(journal.fd_.get(), content.data(), content.size()) ||
-        ::fdatasync(journal.fd_.get()) != 0)
-        return std::nullopt;
-    // One left by a dead writer of this file is older than what is written now; a live one
-    // would hold the file's lock, which our caller holds.
-    ::unlink(journal.path_.c_str());
-    const std::string self = "/proc/self/fd/" + std::to_string(journal.fd_.get());
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, journal.path_.c_str(), AT_SYMLINK_FOLLOW) != 0)
-        return std::nullopt;
-    return journal;
+    // The home itself may be reached through a link (a home moved to another disk); what is
+    // made in it must be ours alone.
+    struct stat st {};
+    if (home.empty() || home[0] != '/' || ::stat(home.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+        st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return {};
+    core::Bytes folder = home;
+    for (const char* part : {"/.local", "/state", "/skyvane"}) {
+        const core::Bytes parent = folder;
+        folder += part;
+        // A folder made now is named on the disk before a journal in it counts on it.
+        if (make && ::mkdir(folder.c_str(), 0700) == 0) {
+            const Fd above(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (above.valid())
+                (void)syncFolder(above.get());
+        }
+    }
+    struct statfs fs {};
+    if (!privateTo(folder, true) || ::statfs(folder.c_str(), &fs) != 0 ||
+        fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC)
+        return {};
+    return folder;
+}
+
+std::optional<FileError> lockToRewrite(int fd, const core::Bytes& target)
+{
+    bool had = lockWithin(fd, LOCK_EX, foreignWaitMs);
+    int code = had ? 0 : errno;
+    const bool ours = !had && code == EWOULDBLOCK && markedAsOurs(fd);
+    if (ours) {
+        had = lockWithin(fd, LOCK_EX, busyWaitMs);
+        code = had ? 0 : errno;
+    }
+    if (!had) {
+        if (code != EWOULDBLOCK)
+            return systemError(target, code);
+        return problemAt(ours ? Problem::Busy : Problem::LockedByOther, target);
+    }
+    markAsOurs(fd, true);
+    return std::nullopt;
+}
+
+core::FileResult<Journal> Journal::keep(const Place& place, int fd, const Content& content)
+{
+    const core::Bytes target = place.path();
+    const std::optional<Identity> id = identityOf(fd);
+    struct stat st {};
+    if (!id || ::fstat(fd, &st) != 0)
+        return core::fail(systemError(target, errno));
+    Header header{};
+    std::memcpy(header.magic, magic, sizeof magic);
+    header.file = *id;
+    header.oldSize = st.st_size;
+    header.newSize = content.size;
+    header.block = blockSize;
+    core::Bytes digests;
+    if (const int code = newDigests(content, digests))
+        return core::fail(code == sourceChanged ? problemAt(Problem::Changed, {})
+                                                : systemError(target, code));
+    header.contentAt =
+        (static_cast<std::int64_t>(sizeof header + digests.size()) + contentAlign - 1) /
+        contentAlign * contentAlign;
+    sealHeader(header, digests);
+    const core::Bytes name = nameFor(*id);
+
+    // Beside the file where its folder takes and drops names, else in the user's own folder.
+    std::optional<FileError> firstError;
+    std::vector<std::optional<Place>> places;
+    if (::faccessat(place.folder.get(), ".", W_OK | X_OK, AT_EACCESS) == 0 &&
+        !keepsEveryName(place))
+        places.push_back(besidePlace(place));
+    places.push_back(userPlace(true));
+    for (const std::optional<Place>& where : places) {
+        if (!where)
+            continue;
+        core::FileResult<NewFile> written = writeJournal(*where, name, fd, header, digests);
+        if (written) {
+            Journal journal;
+            journal.folder_ =
+                Fd(::openat(where->folder.get(), ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+            journal.name_ = name;
+            journal.fd_ = std::move(written.value().fd);
+            return journal;
+        }
+        if (!firstError)
+            firstError = written.error();
+    }
+    if (firstError)
+        return core::fail(*firstError);
+    return core::fail(problemAt(Problem::Unprotected, target));
 }
 
 void Journal::done()
 {
-    ::unlink(path_.c_str());
+    if (folder_.valid())
+        ::unlinkat(folder_.get(), name_.c_str(), 0);
     fd_.reset();
+    folder_.reset();
 }
 
-void finishInterruptedRewrite(const core::Bytes& path, int fd)
+int Journal::undo(int fd)
 {
-    const core::Bytes journalName = journalPath(fd);
-    if (journalName.empty())
-        return;
-    const Fd journal(::open(journalName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!journal.valid() || ::flock(journal.get(), LOCK_EX | LOCK_NB) != 0)
-        return; // none, or its writer lives and is writing
-    struct stat named {};
-    if (::fstat(journal.get(), &named) != 0 || named.st_nlink == 0)
-        return; // done and removed since the open
-    core::FileResult<Place> located = locate(path);
-    if (!located)
-        return;
-    const Place& place = located.value();
-    const Fd out(::openat(place.folder.get(), place.name.c_str(),
-                          O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
-    struct stat st {};
-    struct stat read {};
-    if (!out.valid() || ::fstat(out.get(), &st) != 0 || ::fstat(fd, &read) != 0 ||
-        st.st_dev != read.st_dev || st.st_ino != read.st_ino)
-        return;
-    if (!lockWithin(out.get(), LOCK_EX, 1000))
-        return;
-    markAsOurs(out.get(), true);
-    core::Bytes content;
-    if (!readAll(journal.get(), content) || !writeAll(out.get(), content.data(), content.size()) ||
-        ::ftruncate(out.get(), static_cast<off_t>(content.size())) != 0 ||
-        ::fdatasync(out.get()) != 0)
-        return;
-    ::unlink(journalName.c_str());
+    Header header{};
+    core::Bytes digests;
+    if (!readJournal(fd_.get(), header, digests))
+        return EIO;
+    if (const int code = putBack(fd_.get(), header, fd))
+        return code;
+    done();
+    return 0;
+}
+
+core::FileStatus settleRewrite(const Place& place, int fd, bool locked)
+{
+    const std::optional<Identity> id = identityOf(fd);
+    if (!id)
+        return {};
+    const core::Bytes name = nameFor(*id);
+    std::vector<Place> places = journalPlaces(place);
+    const auto there = [&](const Place& where) {
+        struct stat st {};
+        return ::fstatat(where.folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    };
+    if (std::none_of(places.begin(), places.end(), there))
+        return {};
+    const core::Bytes target = place.path();
+    Fd writer;
+    int file = fd;
+    if (!locked) {
+        writer = Fd(::openat(place.folder.get(), place.name.c_str(),
+                             O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+        if (!writer.valid())
+            return core::fail(systemError(target, errno));
+        if (identityOf(writer.get()) != id)
+            return {}; // renamed over since: the file read now is another
+        if (std::optional<FileError> refused = lockToRewrite(writer.get(), target))
+            return core::fail(*refused);
+        file = writer.get();
+    }
+    // Under the lock: whatever is there now is a dead writer's, since a live one holds it.
+    for (const Place& where : places) {
+        const Fd journal(::openat(where.folder.get(), name.c_str(),
+                                  O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+        if (!journal.valid())
+            continue;
+        Header header{};
+        core::Bytes digests;
+        if (readJournal(journal.get(), header, digests) && header.file == *id) {
+            State state = State::Foreign;
+            if (const int code = examine(file, journal.get(), header, digests, state))
+                return core::fail(systemError(target, code));
+            if (state == State::Mixed) {
+                if (const int code = putBack(journal.get(), header, file))
+                    return core::fail(systemError(target, code));
+            }
+        }
+        ::unlinkat(where.folder.get(), name.c_str(), 0);
+        (void)syncFolder(where.folder.get());
+    }
+    return {};
 }
 
 } // namespace skyvane::os::posix

@@ -2,6 +2,7 @@
 
 #include "os/posix/errors.h"
 #include "os/posix/journal.h"
+#include "os/posix/locate.h"
 #include "os/posix/source.h"
 
 #include <cerrno>
@@ -26,7 +27,12 @@ core::FileResult<Source> openSettingsSource(const core::Bytes& path)
     if (!opened)
         return core::fail(opened.error());
     Source& source = opened.value();
-    finishInterruptedRewrite(path, source.fd.get());
+    core::FileResult<Place> located = locate(path);
+    if (!located)
+        return core::fail(located.error());
+    if (const core::FileStatus settled = settleRewrite(located.value(), source.fd.get(), false);
+        !settled)
+        return core::fail(settled.error());
     struct stat st {};
     if (::fstat(source.fd.get(), &st) != 0)
         return core::fail(systemError(path, errno));

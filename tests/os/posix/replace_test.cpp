@@ -241,7 +241,8 @@ TEST_F(ReplaceFile, ActsOnEachKindOfTargetAsACopyOverItWould)
          0,
          users,
          0666},
-        {"writable file in a folder that takes no new files",
+        // The user nobody has no home: nowhere on a disk to keep the rewrite's journal.
+        {"writable file in a folder that takes no new files, of a user without a home",
          [&] {
              ::mkdir(path("closed").c_str(), 0755);
              make(path("closed/open.bmp"), "old", 0666);
@@ -249,11 +250,14 @@ TEST_F(ReplaceFile, ActsOnEachKindOfTargetAsACopyOverItWould)
              return path("closed/open.bmp");
          },
          nobody,
+         Problem::Unprotected,
+         Kind::Other,
          {},
          {},
          0,
+         {},
          0,
-         0666},
+         path("closed/open.bmp")},
         {"file of another user's own",
          [&] {
              ::mkdir(path("theirs").c_str(), 0755);
@@ -990,10 +994,10 @@ int copyOverAs(uid_t uid, gid_t gid, const Bytes& source, const Bytes& target)
 }
 
 // A panorama larger than the room left: the update fails with the system's words, the old
-// target stays, and every block the update reserved for the copy is given back, so that the
-// disk holds after the failure exactly the room it held before (ext4 keeps what a failed
-// fallocate took, unless it is given back). By the rename and by the in-place way alike, and for
-// a quota as for a full disk.
+// target stays, and every block the failed copy took is given back (a rewrite in place that
+// failed half-way is undone from its journal), so that the disk holds after the failure exactly
+// the room it held before. By the rename and by the in-place way alike, and for a quota as for a
+// full disk.
 TEST(FullFileSystem, AFailedUpdateGivesBackEveryBlockItReserved)
 {
     if (::geteuid() != 0)

@@ -1,5 +1,6 @@
 #include "alternating_values.h"
 #include "core/settings.h"
+#include "os/posix/journal.h"
 #include "os/posix/posix_system.h"
 #include "os/posix/settings_folder.h"
 #include "os/posix/user_folder.h"
@@ -9,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <pwd.h>
 #include <random>
 
 #include <sys/stat.h>
@@ -255,12 +257,13 @@ TEST_F(SettingsFile, ASaveInPlaceKilledAtAnyMomentLeavesOneListWhole)
     EXPECT_EQ(test::readBytes(other), test::readBytes(path())) << "no longer one file";
     EXPECT_EQ(test::filesIn(dir.path()),
               (std::vector<Bytes>{"a.ini", "b.ini", "second name.ini", "skyvane.ini"}));
-    // And no journal of it is left in the user's runtime folder.
-    const Bytes runtime = os::posix::userRuntimeFolder();
-    for (const Bytes& name : runtime.empty() ? std::vector<Bytes>{} : test::filesIn(runtime)) {
+    // The list of files above holds any journal left beside it (their names are hidden ones);
+    // and none is left in the user's own folder either.
+    const passwd* user = ::getpwuid(::geteuid());
+    const Bytes journals = os::posix::journalFolderUnder(user ? user->pw_dir : "", false);
+    for (const Bytes& name : journals.empty() ? std::vector<Bytes>{} : test::filesIn(journals)) {
         struct stat st {};
         ASSERT_EQ(::stat(path().c_str(), &st), 0);
-        EXPECT_EQ(name.find("skyvane-journal-" + std::to_string(st.st_ino)), Bytes::npos) << name;
         EXPECT_EQ(name.find("-" + std::to_string(st.st_ino) + "-"), Bytes::npos) << name;
     }
 }

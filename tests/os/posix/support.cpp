@@ -11,9 +11,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <linux/fs.h>
 #include <poll.h>
 #include <spawn.h>
 
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -273,7 +275,12 @@ Mount::Mount(const core::Bytes& folder, const std::string& type, long long bytes
                       "none"});
     } else {
         const std::string image = folder + ".image";
-        const std::string mkfs = "mkfs." + type;
+        // The FUSE file systems are made by the kernel's names and mounted by their own
+        // programs, straight from the image.
+        const bool fuse = type == "ntfs-3g" || type == "exfat-fuse";
+        const std::string mkfs = type == "ntfs-3g"      ? "mkfs.ntfs"
+                                 : type == "exfat-fuse" ? "mkfs.exfat"
+                                                        : "mkfs." + type;
         if (!onPath(mkfs)) {
             why_ = mkfs + " is not installed";
             return;
@@ -293,12 +300,29 @@ Mount::Mount(const core::Bytes& folder, const std::string& type, long long bytes
             make.insert(make.end(), {"-q", "-F", "-b", "4096"});
         if (type == "btrfs")
             make.push_back("-q");
+        if (type == "ntfs-3g")
+            make.insert(make.end(), {"-q", "-F", "-Q"});
         make.push_back(image);
         if (run(make) != 0) {
             why_ = "cannot make " + type + " in " + image;
             return;
         }
-        mount.insert(mount.end(), {"-o", "loop" + (options.empty() ? "" : "," + options), image});
+        if (fuse) {
+            const std::string program = type == "ntfs-3g" ? "ntfs-3g" : "mount.exfat-fuse";
+            if (!onPath(program)) {
+                why_ = program + " is not installed";
+                return;
+            }
+            // exFAT's wants a block device: mount makes the loop device, and takes it away
+            // again at the unmount.
+            if (type == "ntfs-3g")
+                mount = {program, image};
+            else
+                mount.insert(mount.end(), {"-o", "loop", "-t", type, image});
+        } else {
+            mount.insert(mount.end(),
+                         {"-o", "loop" + (options.empty() ? "" : "," + options), image});
+        }
     }
     mount.push_back(folder);
     if (run(mount) != 0) {
@@ -349,6 +373,28 @@ bool onPath(const std::string& name)
         start = end + 1;
     }
     return false;
+}
+
+FolderFlag::FolderFlag(core::Bytes folder, int flag) : folder_(std::move(folder)), flag_(flag)
+{
+    const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int flags = 0;
+    set_ = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+           (flags |= flag_, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+FolderFlag::~FolderFlag()
+{
+    const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int flags = 0;
+    if (set_ && fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+        flags &= ~flag_;
+        ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    }
+    if (fd >= 0)
+        ::close(fd);
 }
 
 } // namespace skyvane::test

@@ -87,7 +87,8 @@ private:
 
 // A small file system of its own, mounted at folder for the object's lifetime and unmounted
 // (its loop device detached) when it goes, whatever the test did: "tmpfs", or a type that mkfs
-// makes in an image file beside folder, never on the machine's own disks. Needs root and the
+// makes in an image file beside folder, never on the machine's own disks ("ntfs-3g" and
+// "exfat-fuse" for those FUSE file systems). Needs root and the
 // type's mkfs; where either is missing, mounted() is false and why() says what was missing.
 class Mount {
 public:
@@ -108,6 +109,22 @@ private:
     core::Bytes folder_;
     bool mounted_ = false;
     std::string why_;
+};
+
+// A folder's attribute flag (FS_APPEND_FL, FS_IMMUTABLE_FL) set for the object's lifetime and
+// cleared when it goes; set() is false where the file system or the user could not set it.
+class FolderFlag {
+public:
+    FolderFlag(core::Bytes folder, int flag);
+    ~FolderFlag();
+    FolderFlag(const FolderFlag&) = delete;
+    FolderFlag& operator=(const FolderFlag&) = delete;
+    bool set() const { return set_; }
+
+private:
+    core::Bytes folder_;
+    int flag_;
+    bool set_ = false;
 };
 
 // Runs a command to its end; its exit code, or -1.
