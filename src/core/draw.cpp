@@ -45,12 +45,12 @@ Pick timeSeededPick()
     };
 }
 
-bool isBitmapName(const Bytes& name)
+bool isBitmapName(std::string_view name)
 {
     constexpr std::string_view suffix = ".bmp";
     if (name.size() < suffix.size())
         return false;
-    const std::string_view end = std::string_view(name).substr(name.size() - suffix.size());
+    const std::string_view end = name.substr(name.size() - suffix.size());
     return std::equal(end.begin(), end.end(), suffix.begin(), [](char a, char b) {
         return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
     });

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 namespace skyvane::core {
 
@@ -39,6 +40,6 @@ private:
 
 // The names a folder entry stands for, and the only files the list takes from a drop: those
 // the Open dialog's filter "*.bmp" offers, whatever their case.
-bool isBitmapName(const Bytes& name);
+bool isBitmapName(std::string_view name);
 
 } // namespace skyvane::core
