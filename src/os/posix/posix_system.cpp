@@ -92,8 +92,8 @@ bool PosixSystem::isFolder(const core::Bytes& path)
     return posix::isFolder(path);
 }
 
-core::FileResult<std::optional<core::Bytes>>
-PosixSystem::drawFromFolder(const core::Bytes& folder, const core::Pick& pick)
+core::FileResult<std::optional<core::Bytes>> PosixSystem::drawFromFolder(const core::Bytes& folder,
+                                                                         const core::Pick& pick)
 {
     return posix::drawFromFolder(folder, pick);
 }
