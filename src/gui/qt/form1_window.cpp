@@ -218,27 +218,10 @@ void Form1Window::removeEntry(std::size_t index)
 
 void Form1Window::noteLongestEntries()
 {
-    // The longest entries in bytes are the widest ones but for the odd narrow letter; measuring
-    // a few of them, not 100,000, keeps the first paint of a long list as quick as before.
-    constexpr std::size_t measured = 16;
     std::vector<int> rows;
-    if (shownEntries_) {
-        const core::Entries& entries = *shownEntries_;
-        const auto longer = [&entries](int a, int b) {
-            return entries[static_cast<std::size_t>(a)].size() >
-                   entries[static_cast<std::size_t>(b)].size();
-        };
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            if (rows.size() < measured) {
-                rows.push_back(static_cast<int>(i));
-                std::push_heap(rows.begin(), rows.end(), longer);
-            } else if (entries[i].size() > entries[static_cast<std::size_t>(rows.front())].size()) {
-                std::pop_heap(rows.begin(), rows.end(), longer);
-                rows.back() = static_cast<int>(i);
-                std::push_heap(rows.begin(), rows.end(), longer);
-            }
-        }
-    }
+    if (shownEntries_)
+        for (std::size_t index : core::forms::longestEntries(*shownEntries_))
+            rows.push_back(static_cast<int>(index));
     delegate_->setLongestRows(std::move(rows));
 }
 
