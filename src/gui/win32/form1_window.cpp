@@ -385,8 +385,9 @@ void Form1Window::showEntries(const core::Entries& entries)
     SendMessageW(list1_, LB_RESETCONTENT, 0, 0);
     for (const core::Bytes& entry : entries)
         SendMessageW(list1_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(widen(entry).c_str()));
-    fitHorizontalExtent();
     SendMessageW(list1_, WM_SETREDRAW, TRUE, 0);
+    // Once redrawn again: a list box that does not redraw leaves its scroll bar as it was.
+    fitHorizontalExtent();
     InvalidateRect(list1_, nullptr, TRUE);
 }
 

@@ -1,6 +1,7 @@
 #include "gui/win32/open_many.h"
 
 #include <cstring>
+#include <dlgs.h>
 
 namespace skyvane::gui::win32 {
 
@@ -125,6 +126,17 @@ UINT_PTR CALLBACK FolderButton::hook(HWND child, UINT message, WPARAM wParam, LP
                          static_cast<WPARAM>(SendMessageW(GetParent(child), WM_GETFONT, 0, 0)),
                          TRUE);
         return TRUE;
+    }
+    // The name box keeps the keyboard the dialog gives it, whatever this button's place in the
+    // order of the Tab key.
+    if (message == WM_NOTIFY && reinterpret_cast<const NMHDR*>(lParam)->code == CDN_INITDONE) {
+        HWND dialog = GetParent(child);
+        HWND name = GetDlgItem(dialog, cmb13);
+        if (!name)
+            name = GetDlgItem(dialog, edt1);
+        if (name)
+            SetFocus(name);
+        return 0;
     }
     if (message == WM_COMMAND && LOWORD(wParam) == buttonId && HIWORD(wParam) == BN_CLICKED) {
         auto* self = reinterpret_cast<FolderButton*>(GetWindowLongPtrW(child, GWLP_USERDATA));
