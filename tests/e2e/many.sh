@@ -45,9 +45,9 @@ sleep 0.5
 xdotool key alt+f
 wait_no_window "$SETTINGS" '^Select a Panorama File$' 5
 
-# Where each box lies on the screen: the window's corner plus the box's drawn place (15 twips a
-# pixel).
-read -r left top < <(xdotool getwindowgeometry --shell "$main" | awk -F= '/^X=/ {x = $2} /^Y=/ {y = $2} END {print x, y}')
+# Where each box lies on the screen: the corner of the window's inner area (xwininfo's; xdotool's
+# is off by the frame of a window manager) plus the box's drawn place (15 twips a pixel).
+read -r left top < <(xwininfo -id "$main" | awk '/Absolute upper-left X:/ {x = $4} /Absolute upper-left Y:/ {y = $4} END {print x, y}')
 at() { echo $((left + $1 / 15)) $((top + $2 / 15)); }
 read -r list_x list_y < <(at $((108 + 5484 / 2)) $((276 + 1776 / 2)))
 read -r text1_x text1_y < <(at $((120 + 3840 / 2)) $((2856 + 288 / 2)))
