@@ -57,7 +57,7 @@ expected=$(printf '%s\n' "$wp\\first.bmp" "$wp\\TWO.BMP" "$wp\\one.bmp" "$wp\\au
 wait_for 10 "the folder after the selected entry, selected" eval '[[ $(entries) == "$expected" ]]'
 
 # Drops, at each box's middle on the screen: the window's X window is its inner area.
-read -r left top < <(xdotool getwindowgeometry --shell "$main" | awk -F= '/^X=/ {x = $2} /^Y=/ {y = $2} END {print x, y}')
+read -r left top < <(xwininfo -id "$main" | awk '/Absolute upper-left X:/ {x = $4} /Absolute upper-left Y:/ {y = $4} END {print x, y}')
 middle() {
     local l t w h
     read -r _ _ _ l t w h _ < <(control "$1")
