@@ -5,7 +5,7 @@
 # and the load average is printed with every part. Measures and prints; never fails on a
 # figure. Takes about five minutes. Built with -DSKYVANE_BENCH=ON (the test command builds it).
 #   bash bench/run.sh [BUILD-FOLDER]
-# SKYVANE_BENCH_PARTS="replace settings background message large paint leave" (the default: all)
+# SKYVANE_BENCH_PARTS="replace settings background message large paint leave folder" (the default: all)
 # picks parts.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -35,7 +35,7 @@ ratios() { awk '$2 > 0 {print $1 / $2}' | median_min; }
 # The load averages over 1, 5 and 15 minutes lag behind; the runnable threads of the moment do
 # not.
 load() { awk '{split($4, now, "/"); printf "load average %s %s %s, %d runnable", $1, $2, $3, now[1]}' /proc/loadavg; }
-part() { [[ " ${SKYVANE_BENCH_PARTS:-replace settings background message large paint leave} " == *" $1 "* ]]; }
+part() { [[ " ${SKYVANE_BENCH_PARTS:-replace settings background message large paint leave folder} " == *" $1 "* ]]; }
 # What the end of the run sums up: one line per goal, with its figure.
 summary=()
 goal() { summary+=("$(printf '%-64s %-26s %s' "$1" "$2" "$3")"); }
@@ -514,6 +514,63 @@ if part leave; then
     printf '%-28s %8s\n' "Save and Exit (ms)" "$save" "Cancel (ms)" "$cancel"
     echo "Save and Exit beyond Cancel, median (min) of the rounds: $extra ms"
     goal "Save and Exit beyond Cancel, 100,000 entries (ms)" "<= 20" "$extra"
+    echo
+fi
+
+if part folder; then
+    echo "== an update from a folder of 100,000 bitmaps ($(load))"
+    echo "(the pass that draws one bitmap and its copy over the target, beside ls -f of the folder"
+    echo " plus cp of the drawn file, each with its writeback; ms, 15 rounds in turn)"
+    for where in /dev/shm /var/tmp; do
+        bench_folder=$(mktemp -d -p "$where" skyvane-bench-folder-XXXXXX)
+        echo "in $where:"
+        "$build/bench/folder_bench" "$bench_folder" 100000 15 | tee "$work/folder-$(basename "$where").txt"
+        rm -rf "$bench_folder"
+        row=$(awk 'NR == 2 {print $5, $6 "; " $3 " vs " $4 " ms"}' "$work/folder-$(basename "$where").txt")
+        goal "update from a folder of 100,000 bitmaps in $where / ls -f + cp" "<= 1.5" "$row"
+    done
+    echo "(the waiting background copy with the folder as its one entry, beside one with 3 entries"
+    echo " and the floor program; clock x100, an update every minute, memory in KiB after about"
+    echo " 25 updates, the least of ten readings)"
+    declare -A folder_pid=()
+    for kind in short folder floor; do
+        app=$work/folder-$kind
+        mkdir -p "$app"
+        case $kind in
+        short)
+            copy_program "$app"
+            settings_file "$app/skyvane.ini" "$work/cache/fall_day1-folder-short.bmp" 3 1
+            launch "$app" 100 ;;
+        folder)
+            copy_program "$app"
+            printf '%s\r\n1\r\n%s\r\n' "$work/cache/fall_day1-folder.bmp" "$pictures/many" >"$app/skyvane.ini"
+            launch "$app" 100 ;;
+        floor)
+            cp "$build/bench/floor_timer" "$app/"
+            launch "$app" 100 ./floor_timer "$pictures/dawn.bmp" "$work/cache/floor-folder.bmp" 1 ;;
+        esac
+        folder_pid[$kind]=$LAUNCHED
+    done
+    sleep 15
+    least_kib() {
+        local i now least=
+        for i in $(seq 10); do
+            now=$(memory_kib "$1" "$2")
+            [[ -z $least || $now -lt $least ]] && least=$now
+            sleep 0.05
+        done
+        echo "$least"
+    }
+    printf '%-12s %10s %10s %10s\n' "(KiB)" "3 entries" "folder" floor
+    declare -A folder_mem=()
+    for field in Rss Pss Private; do
+        for kind in short folder floor; do folder_mem[$kind.$field]=$(least_kib "${folder_pid[$kind]}" "$field"); done
+        printf '%-12s %10s %10s %10s\n' "$field" "${folder_mem[short.$field]}" "${folder_mem[folder.$field]}" "${folder_mem[floor.$field]}"
+    done
+    [[ -s $work/cache/fall_day1-folder.bmp ]] || echo "(note: the copy with the folder entry wrote no target)"
+    for kind in short folder floor; do kill_now "${folder_pid[$kind]}"; done
+    goal "background copy with a folder of 100,000 bitmaps, PSS / floor; / 3 entries" "<= 1.5; 1.0" \
+        "$(ratio "${folder_mem[folder.Pss]}" "${folder_mem[floor.Pss]}"); $(ratio "${folder_mem[folder.Pss]}" "${folder_mem[short.Pss]}")"
     echo
 fi
 

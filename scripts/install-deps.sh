@@ -19,6 +19,8 @@ packages=(
     # managers, screen readers
     openbox icewm fluxbox xterm wmctrl qt6-gtk-platformtheme adwaita-qt6 libsm-dev x11-session-utils
     at-spi2-core python3-pyatspi
+    # the drag source that stands for a file manager in the drop tests (tests/lib/xdnd_drag.py)
+    python3-xlib
     # a stand-in for GNOME's session manager on a test's own bus
     python3-dbus python3-gi
     # Wayland: headless compositors, Qt's Wayland platform, keys and the window tree

@@ -8,10 +8,18 @@
 
 namespace skyvane::core {
 
+namespace {
+
+std::uint64_t timeSeed()
+{
+    return static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+}
+
+} // namespace
+
 double timeSeededDraw()
 {
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    std::mt19937_64 generator(static_cast<std::uint64_t>(now.count()));
+    std::mt19937_64 generator(timeSeed());
     return std::uniform_real_distribution<double>(0.0, 1.0)(generator);
 }
 
@@ -26,6 +34,26 @@ std::ptrdiff_t pickIndex(std::size_t count, double r)
         return last;
     const double index = std::floor(static_cast<double>(count) * r);
     return std::min(static_cast<std::ptrdiff_t>(index), last);
+}
+
+Pick timeSeededPick()
+{
+    return [generator = std::mt19937_64(timeSeed())](std::uint64_t bound) mutable {
+        if (bound <= 1)
+            return std::uint64_t{0};
+        return std::uniform_int_distribution<std::uint64_t>(0, bound - 1)(generator);
+    };
+}
+
+bool isBitmapName(std::string_view name)
+{
+    constexpr std::string_view suffix = ".bmp";
+    if (name.size() < suffix.size())
+        return false;
+    const std::string_view end = name.substr(name.size() - suffix.size());
+    return std::equal(end.begin(), end.end(), suffix.begin(), [](char a, char b) {
+        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+    });
 }
 
 } // namespace skyvane::core

@@ -7,8 +7,8 @@
 
 namespace skyvane::core {
 
-Form1::Form1(Window& window, System& system, Draw draw)
-    : window(window), system(system), draw(std::move(draw))
+Form1::Form1(Window& window, System& system, Draw draw, Pick pick)
+    : window(window), system(system), draw(std::move(draw)), pick(std::move(pick))
 {
 }
 
@@ -85,13 +85,76 @@ void Form1::pickTarget()
 
 void Form1::addPanorama()
 {
-    std::optional<Bytes> name = askForFile();
-    if (!name)
+    savedial.fileName.clear();
+    savedial.fileNames.clear();
+    savedial.many = true;
+    const Choice choice = modal([&] { return window.showOpen(savedial); });
+    savedial.many = false;
+    if (choice == Choice::NotRepresentable) {
+        tell(texts::nameNotRepresentable(), MessageStyle::OkOnly, Bytes(texts::errorTitle));
         return;
-    insertEntry(static_cast<std::size_t>(selection + 1), std::move(*name));
-    // Inserting after the selected entry leaves the selection index as it was, so the new entry
-    // is the one just after it.
-    selectEntry(selection + 1);
+    }
+    if (choice == Choice::Cancelled)
+        return;
+    Entries names = std::move(savedial.fileNames);
+    savedial.fileNames.clear();
+    if (names.empty() && !savedial.fileName.empty())
+        names.push_back(savedial.fileName);
+    Entries kept;
+    for (Bytes& name : names)
+        if (!name.empty() && storable(name))
+            kept.push_back(std::move(name));
+    insertInTurn(kept);
+}
+
+void Form1::insertInTurn(const Entries& names)
+{
+    for (const Bytes& name : names) {
+        insertEntry(static_cast<std::size_t>(selection + 1), name);
+        // Inserting after the selected entry leaves the selection index as it was, so the new
+        // entry is the one just after it.
+        selectEntry(selection + 1);
+    }
+}
+
+bool Form1::takesDrop(const Bytes& name)
+{
+    return isBitmapName(name) || system.isFolder(name);
+}
+
+void Form1::dropOnList(const Entries& names, bool notRepresentable)
+{
+    Entries kept;
+    Entries refused;
+    for (const Bytes& name : names) {
+        if (name.empty())
+            continue;
+        if (!takesDrop(name))
+            refused.push_back(name);
+        else if (storable(name))
+            kept.push_back(name);
+    }
+    insertInTurn(kept);
+    if (!refused.empty())
+        tell(texts::dropRefused(refused), MessageStyle::OkOnly, Bytes(texts::errorTitle));
+    if (notRepresentable)
+        tell(texts::nameNotRepresentable(), MessageStyle::OkOnly, Bytes(texts::errorTitle));
+}
+
+void Form1::dropOnText1(const Entries& names, bool notRepresentable)
+{
+    if (notRepresentable) {
+        tell(texts::nameNotRepresentable(), MessageStyle::OkOnly, Bytes(texts::errorTitle));
+        return;
+    }
+    // The target is one file that the browser reads: a folder or a second file has no place
+    // there.
+    if (names.size() != 1 || !isBitmapName(names.front()) || system.isFolder(names.front())) {
+        tell(texts::targetDropRefused(names), MessageStyle::OkOnly, Bytes(texts::errorTitle));
+        return;
+    }
+    if (storable(names.front()))
+        setText1(names.front());
 }
 
 void Form1::removePanorama()
@@ -331,14 +394,17 @@ std::optional<Bytes> Form1::askForFile()
         tell(texts::nameNotRepresentable(), MessageStyle::OkOnly, Bytes(texts::errorTitle));
         return std::nullopt;
     }
-    if (choice == Choice::Cancelled || savedial.fileName.empty())
+    if (choice == Choice::Cancelled || savedial.fileName.empty() || !storable(savedial.fileName))
         return std::nullopt;
-    if (settings::holdsLineBreak(savedial.fileName)) {
-        tell(texts::lineBreakInName(savedial.fileName), MessageStyle::OkOnly,
-             Bytes(texts::errorTitle));
-        return std::nullopt;
-    }
     return savedial.fileName;
+}
+
+bool Form1::storable(const Bytes& name)
+{
+    if (!settings::holdsLineBreak(name))
+        return true;
+    tell(texts::lineBreakInName(name), MessageStyle::OkOnly, Bytes(texts::errorTitle));
+    return false;
 }
 
 void Form1::panoramaUpdate(texts::Caller caller)
@@ -386,7 +452,17 @@ CopyStatus Form1::copyEntry(const std::optional<Bytes>& source)
         return fail(CopyError{CopyError::Cause::EmptyList, {}, Sigpath, {}});
     if (source->empty())
         return fail(CopyError{CopyError::Cause::UnnamedSource, *source, Sigpath, {}});
-    return system.copyFile(*source, Sigpath);
+    if (!system.isFolder(*source))
+        return system.copyFile(*source, Sigpath);
+    // A folder entry is looked at anew at every update, so that bitmaps put in it since join the
+    // rotation.
+    const Pick folderPick = pick ? pick : timeSeededPick();
+    FileResult<std::optional<Bytes>> chosen = system.drawFromFolder(*source, folderPick);
+    if (!chosen)
+        return fail(CopyError{CopyError::Cause::Folder, *source, Sigpath, chosen.error()});
+    if (!chosen.value())
+        return fail(CopyError{CopyError::Cause::EmptyFolder, *source, Sigpath, {}});
+    return system.copyFile(*chosen.value(), Sigpath);
 }
 
 Answer Form1::tell(const Bytes& prompt, MessageStyle style, const Bytes& title)

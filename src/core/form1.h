@@ -18,7 +18,9 @@ namespace skyvane::core {
 // needs of a person or of the system goes through the Window and the System.
 class Form1 {
 public:
-    Form1(Window& window, System& system, Draw draw = timeSeededDraw);
+    // pick chooses among a folder's bitmaps; without one, each folder pass seeds its own from
+    // the time.
+    Form1(Window& window, System& system, Draw draw = timeSeededDraw, Pick pick = {});
 
     // The load step: decides the role of this copy and loads the saved settings.
     void load();
@@ -34,11 +36,16 @@ public:
     void pickTarget();     // Command1, "..."
     void addPanorama();    // Command5, "&Add"
     void removePanorama(); // Command4, "&Remove"
-    void updateNow();      // Command6, "&Update Now"
-    void saveAndExit();    // Command2, "&Save and Exit"
-    void cancel();         // Command3, "&Cancel"
-    void about();          // Command7, "A&bout..."
-    void help();           // Command8, "&Help..."
+    // Files and folders dropped from a file manager, in the order it gives them, on List1 or
+    // on Text1. notRepresentable: the front-end left out names that the settings file's
+    // encoding cannot hold.
+    void dropOnList(const Entries& names, bool notRepresentable = false);
+    void dropOnText1(const Entries& names, bool notRepresentable = false);
+    void updateNow();   // Command6, "&Update Now"
+    void saveAndExit(); // Command2, "&Save and Exit"
+    void cancel();      // Command3, "&Cancel"
+    void about();       // Command7, "A&bout..."
+    void help();        // Command8, "&Help..."
     // A close request (close box, system menu, Alt+F4); false refuses it.
     [[nodiscard]] bool closeRequest();
     // The session is ending (logging off, shutting down). mayAsk: the session manager lets the
@@ -86,6 +93,13 @@ private:
     // Clears savedial and shows it: the chosen name, or nothing when the dialog was cancelled
     // or the name cannot be stored.
     std::optional<Bytes> askForFile();
+    // A name that no line of the settings file can hold is refused with a word to the user.
+    bool storable(const Bytes& name);
+    // Each name in turn by Add's rule: after the selected entry, the next after the one before,
+    // the last one selected.
+    void insertInTurn(const Entries& names);
+    // What a drop may put in the list: bitmaps and folders.
+    bool takesDrop(const Bytes& name);
     void panoramaUpdate(texts::Caller caller);
     // The entry at index, from the list or from the file; nothing when the file could not be
     // read again, which the user has been told.
@@ -108,6 +122,7 @@ private:
     Window& window;
     System& system;
     Draw draw;
+    Pick pick;
 
     Bytes firstpath;
     Bytes Sigpath;
@@ -126,7 +141,7 @@ private:
     std::int16_t tickcount = 0;
     bool shown = false;
     bool timer1Enabled = true;
-    FileDialog savedial{"Select a Panorama File", "Bitmaps (*.bmp)", "*.bmp", {}};
+    FileDialog savedial{"Select a Panorama File", "Bitmaps (*.bmp)", "*.bmp", {}, false, {}};
 
     bool ticking = false;
     bool unread = false; // the settings copy could not read the file it would save over

@@ -298,4 +298,24 @@ Point placeBeside(const Window& window, const Window& owner, const Placement& pl
     return at;
 }
 
+std::vector<std::size_t> longestEntries(const Entries& entries, std::size_t count)
+{
+    // A heap of the longest so far, the shortest of them on top: one pass, no copy of the list.
+    std::vector<std::size_t> longest;
+    const auto longer = [&entries](std::size_t a, std::size_t b) {
+        return entries[a].size() > entries[b].size();
+    };
+    for (std::size_t i = 0; i < entries.size() && count > 0; ++i) {
+        if (longest.size() < count) {
+            longest.push_back(i);
+            std::push_heap(longest.begin(), longest.end(), longer);
+        } else if (entries[i].size() > entries[longest.front()].size()) {
+            std::pop_heap(longest.begin(), longest.end(), longer);
+            longest.back() = i;
+            std::push_heap(longest.begin(), longest.end(), longer);
+        }
+    }
+    return longest;
+}
+
 } // namespace skyvane::core::forms

@@ -101,6 +101,12 @@ char accessKey(std::string_view caption);
 // A caption as it reads: without the '&' that marks its access key ("&&" reads as "&").
 Bytes words(std::string_view caption);
 
+// The indices of the count longest entries in bytes (all of them in a shorter list), for a list
+// that scrolls sideways as far as its widest entry: with 100,000 entries, measuring these few
+// in the list's font gives its width at a fraction of measuring every one, and the longest in
+// bytes are the widest but for the odd narrow letter.
+std::vector<std::size_t> longestEntries(const Entries& entries, std::size_t count = 16);
+
 struct Point {
     int x = 0;
     int y = 0;

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/bytes.h"
+#include "core/draw.h"
 #include "core/file_error.h"
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace skyvane::core {
@@ -14,6 +16,8 @@ struct CopyError {
     enum class Cause {
         EmptyList,     // there was no entry to draw
         UnnamedSource, // the drawn entry is empty
+        EmptyFolder,   // the drawn entry is a folder without a bitmap directly in it
+        Folder,        // the drawn entry is a folder that could not be read: file says why
         Source,        // the panorama file could not be read: file says why
         Target,        // the target could not be replaced: file says why
     };
@@ -77,6 +81,27 @@ public:
     // Replaces target with a byte-for-byte copy of source, by the same rule. A source that is
     // not a regular file is refused unopened. The cause says which side failed.
     [[nodiscard]] virtual CopyStatus copyFile(const Bytes& source, const Bytes& target) = 0;
+
+    // True when path names a folder (through symbolic links): a list entry that stands for the
+    // bitmaps in it. Anything else, a path that names nothing included, is a file entry, and
+    // its copy says what is wrong with it.
+    virtual bool isFolder(const Bytes& path)
+    {
+        (void)path;
+        return false;
+    }
+    // One of the bitmaps directly in folder (the names isBitmapName takes; sub-folders are
+    // neither walked nor taken), each equally likely by pick, in one pass over the folder that
+    // keeps no list of names; nothing when it holds none.
+    [[nodiscard]] virtual FileResult<std::optional<Bytes>> drawFromFolder(const Bytes& folder,
+                                                                          const Pick& pick)
+    {
+        (void)pick;
+        FileError error;
+        error.problem = Problem::NotAFolder;
+        error.path = folder;
+        return fail(std::move(error));
+    }
 
     // Hands the memory the program has freed back to the system, where the allocator would
     // keep it for later: the background copy lets go of a long list and then waits for

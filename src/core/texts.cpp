@@ -117,11 +117,19 @@ Message copyFailed(Caller caller, const CopyError& error)
     case Cause::UnnamedSource:
         why = "no panorama file is named";
         break;
+    case Cause::EmptyFolder:
+        why = "the folder holds no bitmap (*.bmp)";
+        break;
     case Cause::Source:
     case Cause::Target:
+    case Cause::Folder:
         why = reason(error.file, {error.source, error.target});
         break;
     }
+    if (error.cause == Cause::EmptyFolder || error.cause == Cause::Folder)
+        return {"Could not copy a panorama file of the folder\n" + shortened(error.source) +
+                    "\nover\n" + shortened(error.target) + "\n\nReason: " + why + ".",
+                Bytes(caller == Caller::Tick ? errorTitle : updateFailedTitle)};
     const Bytes source = error.source.empty() ? "(no panorama file)" : shortened(error.source);
     return {"Could not copy the panorama file\n" + source + "\nover\n" + shortened(error.target) +
                 "\n\nReason: " + why + ".",
@@ -156,6 +164,36 @@ Bytes nameNotRepresentable()
 {
     return "The file name holds characters that the settings file cannot store in this "
            "system's code page. Please rename the file or choose another.";
+}
+
+namespace {
+
+// A few names, one a line; a drop of thousands names the first ones and counts the rest.
+Bytes listed(const Entries& names)
+{
+    constexpr std::size_t mostNamed = 10;
+    Bytes text;
+    for (std::size_t i = 0; i < names.size() && i < mostNamed; ++i)
+        text += shortened(names[i]) + "\n";
+    if (names.size() > mostNamed)
+        text += "and " + std::to_string(names.size() - mostNamed) + " more\n";
+    return text;
+}
+
+} // namespace
+
+Bytes dropRefused(const Entries& names)
+{
+    return Bytes(names.size() == 1 ? "This file is" : "These files are") +
+           " not a bitmap (*.bmp) or a folder, so the list did not take " +
+           (names.size() == 1 ? "it" : "them") + ":\n" + listed(names);
+}
+
+Bytes targetDropRefused(const Entries& names)
+{
+    return "The path of the panorama file takes one bitmap (*.bmp), so it was left as it was. "
+           "Dropped:\n" +
+           listed(names);
 }
 
 Bytes authorCredit()

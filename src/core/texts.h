@@ -54,6 +54,13 @@ Bytes unreadSettingsNotSaved(const Bytes& file);
 Bytes lineBreakInName(const Bytes& name);
 // A name chosen in the file dialog that the settings file's encoding cannot hold.
 Bytes nameNotRepresentable();
+// Dropped on the list, names that are neither bitmaps nor folders: they were not added.
+Bytes dropRefused(const Entries& names);
+// Dropped on the path box, anything but one bitmap: the target is left as it was.
+Bytes targetDropRefused(const Entries& names);
+
+// The way into a folder entry that Add's dialog offers beside its files: the folder it shows.
+inline constexpr std::string_view chooseFolderButton = "Add this &folder";
 
 // What the settings window says when a change typed into a text box holds characters that the
 // settings file's encoding cannot store; the change is not taken.

@@ -27,6 +27,11 @@ struct FileDialog {
     Bytes filterName;    // what the filter list shows: "Bitmaps (*.bmp)"
     Bytes filterPattern; // which names it offers: "*.bmp", whatever their case
     Bytes fileName;
+    // Add's dialog takes any number of files, and offers a way to choose the folder it shows
+    // (texts::chooseFolderButton) for a folder entry; on Chosen, fileNames holds each choice in
+    // the order the dialog gives them.
+    bool many = false;
+    Entries fileNames;
 };
 
 // How an Open dialog ended. A name that the settings file's encoding cannot hold (an "Ω" where
@@ -63,8 +68,8 @@ public:
     // Modal; they belong to the visible Form1, and stand alone (without taking the keyboard
     // from whatever the user is typing into) while it is hidden.
     virtual Answer messageBox(const Bytes& prompt, MessageStyle style, const Bytes& title) = 0;
-    // On Chosen, dialog.fileName holds the chosen file's full path, which need not exist yet;
-    // otherwise it keeps the value it had.
+    // On Chosen, dialog.fileName holds the chosen file's full path, which need not exist yet
+    // (and with many, fileNames every chosen path); otherwise they keep the values they had.
     virtual Choice showOpen(FileDialog& dialog) = 0;
     virtual void showHelp() = 0;
     virtual void showAbout() = 0;

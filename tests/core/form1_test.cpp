@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 using namespace skyvane;
@@ -29,6 +31,11 @@ protected:
     test::FakeWindow window;
     std::unique_ptr<core::Form1> form;
     double r = 0.0; // what every draw gives
+    // What every pick among a folder's bitmaps gives: 0 takes each bitmap as it comes, so the
+    // last one met is chosen; bound - 1 keeps the first one.
+    std::function<std::uint64_t(std::uint64_t)> pickAnswer = [](std::uint64_t) {
+        return std::uint64_t{0};
+    };
     const Bytes ini = "/app/skyvane.ini";
     const Bytes target = "/cache/fall_day1.bmp";
 
@@ -43,7 +50,9 @@ protected:
     core::Form1& create(Role role = Role::Background)
     {
         system.previous = role == Role::Settings;
-        form = std::make_unique<core::Form1>(window, system, [this] { return r; });
+        form = std::make_unique<core::Form1>(
+            window, system, [this] { return r; },
+            [this](std::uint64_t bound) { return pickAnswer(bound); });
         return *form;
     }
     // Writes the settings file (when given), then a fresh Form1 runs its load step.
@@ -492,6 +501,238 @@ TEST_F(Form1Rules, AddToAnEmptyListPutsTheEntryFirstAndSelectsIt)
     expectEntries({"/p/first.bmp"}, 0);
     add("/p/second.bmp");
     expectEntries({"/p/first.bmp", "/p/second.bmp"}, 1);
+}
+
+// Many files from one Add go in by the one-file rule applied in turn.
+TEST_F(Form1Rules, AddOfManyFilesInsertsThemInTheDialogsOrderAndSelectsTheLast)
+{
+    const struct {
+        const char* name;
+        int selectedBefore; // -1: an empty list
+        Entries chosen;
+        Entries entries;
+        int selectedAfter;
+        std::size_t messages;
+    } cases[] = {
+        {"into an empty list",
+         -1,
+         {"/p/1.bmp", "/p/2.bmp", "/p/3.bmp"},
+         {"/p/1.bmp", "/p/2.bmp", "/p/3.bmp"},
+         2,
+         0},
+        {"after the first",
+         0,
+         {"/p/1.bmp", "/p/2.bmp"},
+         {"a", "/p/1.bmp", "/p/2.bmp", "b", "c"},
+         2,
+         0},
+        {"after the last",
+         2,
+         {"/p/1.bmp", "/p/2.bmp"},
+         {"a", "b", "c", "/p/1.bmp", "/p/2.bmp"},
+         4,
+         0},
+        {"one of them holds a line break",
+         1,
+         {"/p/1.bmp", "/p/x\ny.bmp", "/p/3.bmp"},
+         {"a", "b", "/p/1.bmp", "/p/3.bmp", "c"},
+         3,
+         1},
+        {"the same file twice", 0, {"b", "b"}, {"a", "b", "b", "b", "c"}, 2, 0},
+        {"a folder from the dialog", 0, {"/pictures"}, {"a", "/pictures", "b", "c"}, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window = {};
+        if (c.selectedBefore < 0) {
+            start(Role::Settings, Bytes());
+        } else {
+            start(Role::Settings, Values{"t", "10", {"a", "b", "c"}});
+            form->list1Select(c.selectedBefore);
+        }
+        window.dialogAnswers.push_back({Choice::Chosen, {}, c.chosen});
+        form->addPanorama();
+        expectEntries(c.entries, c.selectedAfter);
+        ASSERT_EQ(window.dialogs.size(), 1u);
+        EXPECT_TRUE(window.dialogs[0].many);
+        EXPECT_TRUE(window.dialogs[0].fileNames.empty()) << "the dialog opens with no choice";
+        EXPECT_EQ(window.dialogs[0].title, "Select a Panorama File");
+        EXPECT_EQ(window.messages.size(), c.messages);
+    }
+    // The target's dialog still takes one file.
+    window.dialogAnswers.push_back({Choice::Chosen, "/aw/fall_day1.bmp"});
+    form->pickTarget();
+    EXPECT_FALSE(window.dialogs.back().many);
+}
+
+// Drops from a file manager: bitmaps and folders join the list as Add's files do; anything else
+// is named in one message and left out, whatever else the drop held.
+TEST_F(Form1Rules, DropOnTheListTakesBitmapsAndFoldersAndNamesWhatItRefuses)
+{
+    system.folders["/pictures"] = {"a.bmp", "b.bmp", "c.bmp"};
+    system.folders["/shots.bmp"] = {};
+    const struct {
+        const char* name;
+        Entries dropped;
+        bool notRepresentable;
+        Entries entries;
+        int selectedAfter;
+        std::vector<Bytes> named; // in the one message; empty: no message
+    } cases[] = {
+        {"bitmaps in any case",
+         {"/d/x.bmp", "/d/Y.BMP"},
+         false,
+         {"a", "/d/x.bmp", "/d/Y.BMP", "b"},
+         2,
+         {}},
+        {"a folder", {"/pictures"}, false, {"a", "/pictures", "b"}, 1, {}},
+        {"a folder named like a bitmap", {"/shots.bmp"}, false, {"a", "/shots.bmp", "b"}, 1, {}},
+        {"a text file among bitmaps",
+         {"/d/x.bmp", "/d/notes.txt", "/d/z.bmp"},
+         false,
+         {"a", "/d/x.bmp", "/d/z.bmp", "b"},
+         2,
+         {"/d/notes.txt"}},
+        {"nothing it takes",
+         {"/d/a.png", "/d/b.jpg"},
+         false,
+         {"a", "b"},
+         0,
+         {"/d/a.png", "/d/b.jpg"}},
+        {"names the file cannot hold were left out",
+         {"/d/x.bmp"},
+         true,
+         {"a", "/d/x.bmp", "b"},
+         1,
+         {"code page"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window = {};
+        start(Role::Settings, Values{"t", "10", {"a", "b"}});
+        form->dropOnList(c.dropped, c.notRepresentable);
+        expectEntries(c.entries, c.selectedAfter);
+        if (c.named.empty()) {
+            EXPECT_TRUE(window.messages.empty());
+            continue;
+        }
+        ASSERT_EQ(window.messages.size(), 1u);
+        EXPECT_EQ(window.messages[0].title, "Skyvane error");
+        for (const Bytes& name : c.named)
+            EXPECT_NE(window.messages[0].prompt.find(name), Bytes::npos)
+                << name << " in: " << window.messages[0].prompt;
+        for (const Bytes& kept : c.entries) {
+            if (kept.size() > 1) { // the entries taken are not named as refused
+                EXPECT_EQ(window.messages[0].prompt.find(kept), Bytes::npos) << kept;
+            }
+        }
+    }
+}
+
+TEST_F(Form1Rules, DropOnThePathBoxMakesOneBitmapTheTarget)
+{
+    system.folders["/pictures"] = {"a.bmp"};
+    const struct {
+        const char* name;
+        Entries dropped;
+        bool taken;
+    } cases[] = {
+        {"one bitmap", {"/aw/cache/Fall_Day1.BMP"}, true},
+        {"two bitmaps", {"/d/x.bmp", "/d/y.bmp"}, false},
+        {"a folder", {"/pictures"}, false},
+        {"another kind of file", {"/d/notes.txt"}, false},
+        {"a line break", {"/d/x\ny.bmp"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window = {};
+        start(Role::Settings, Values{"/old.bmp", "10", {"a"}});
+        form->dropOnText1(c.dropped);
+        const Bytes expected = c.taken ? c.dropped.front() : Bytes("/old.bmp");
+        EXPECT_EQ(form->sigpathValue(), expected);
+        EXPECT_EQ(window.text1, expected);
+        EXPECT_EQ(window.messages.size(), c.taken ? 0u : 1u);
+        if (!c.taken && !window.messages.empty()) {
+            EXPECT_NE(window.messages[0].prompt.find(c.dropped.back()), Bytes::npos);
+        }
+        expectEntries({"a"}, 0);
+    }
+}
+
+// A folder entry stands for the bitmaps directly in it, looked at anew at each update.
+TEST_F(Form1Rules, AFolderEntryCopiesOneOfItsBitmapsLookedAtAnewEachUpdate)
+{
+    system.folders["/pictures"] = {"notes.txt", "a.bmp", "sub.bmp", "b.BMP", "c.bmp"};
+    system.folders["/pictures/sub.bmp"] = {"deep.bmp"};
+    start(Role::Background, Values{target, "1", {"/pictures"}});
+    pickAnswer = [](std::uint64_t) { return std::uint64_t{0}; };
+    ticks(1);
+    ASSERT_EQ(system.copies.size(), 1u);
+    EXPECT_EQ(system.copies[0].source, "/pictures/c.bmp") << "the last bitmap met";
+    pickAnswer = [](std::uint64_t bound) { return bound - 1; };
+    ticks(1);
+    ASSERT_EQ(system.copies.size(), 2u);
+    EXPECT_EQ(system.copies[1].source, "/pictures/a.bmp") << "the first bitmap met";
+    // A bitmap put in the folder since joins without the list being touched.
+    system.files["/pictures/d.bmp"] = "picture d";
+    system.folders["/pictures"].push_back("d.bmp");
+    pickAnswer = [](std::uint64_t) { return std::uint64_t{0}; };
+    ticks(1);
+    ASSERT_EQ(system.copies.size(), 3u);
+    EXPECT_EQ(system.copies[2].source, "/pictures/d.bmp");
+    EXPECT_EQ(system.folderPasses, 3);
+    EXPECT_TRUE(window.messages.empty());
+}
+
+TEST_F(Form1Rules, AFolderWithoutBitmapsOrUnreadableIsNamedAndTheRotationGoesOn)
+{
+    system.folders["/empty"] = {"notes.txt", "sub"};
+    system.folders["/empty/sub"] = {"x.bmp"};
+    system.folders["/locked"] = {"a.bmp"};
+    const struct {
+        const char* name;
+        Role role;
+        Bytes folder;
+        std::optional<core::FileError> failure;
+        Bytes reason;
+        Bytes title;
+    } cases[] = {
+        {"no bitmap, due tick", Role::Background, "/empty", std::nullopt, "no bitmap",
+         "Skyvane error"},
+        {"no bitmap, Update Now", Role::Settings, "/empty", std::nullopt, "no bitmap",
+         "Update failed..."},
+        {"unreadable, due tick", Role::Background, "/locked",
+         core::FileError{core::Problem::System, "/locked", EACCES, "Permission denied"},
+         "Permission denied", "Skyvane error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window = {};
+        system.copies.clear();
+        system.files[target] = "old backdrop";
+        start(c.role, Values{target, "1", {c.folder}});
+        if (c.failure)
+            system.folderFailures.push_back(*c.failure);
+        if (c.role == Role::Settings)
+            form->updateNow();
+        else
+            ticks(1);
+        ASSERT_EQ(window.messages.size(), 1u);
+        const Bytes& prompt = window.messages[0].prompt;
+        EXPECT_EQ(window.messages[0].title, c.title);
+        EXPECT_NE(prompt.find(c.folder), Bytes::npos) << prompt;
+        EXPECT_NE(prompt.find(c.reason), Bytes::npos) << prompt;
+        EXPECT_TRUE(system.copies.empty());
+        EXPECT_EQ(system.contentOf(target), "old backdrop");
+        if (c.role == Role::Background) {
+            // The next update is drawn as ever: the folder now has a bitmap.
+            system.folders[c.folder].push_back("new.bmp");
+            system.files[c.folder + "/new.bmp"] = "new picture";
+            ticks(1);
+            EXPECT_EQ(system.contentOf(target), "new picture");
+            system.folders[c.folder].pop_back();
+        }
+    }
 }
 
 TEST_F(Form1Rules, RemoveTakesOutTheSelectedEntryAndSelectsTheOneInItsPlace)

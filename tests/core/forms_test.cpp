@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -129,6 +130,35 @@ TEST(Forms, ADialogOpensBesideItsOwnerAndWholeOnItsScreen)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(forms::placeBeside(c.window, forms::form1(), c.placement), c.at);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(Forms, TheLongestEntriesAreFoundInOnePass)
+{
+    using skyvane::core::Entries;
+    using skyvane::core::forms::longestEntries;
+    const auto sorted = [](std::vector<std::size_t> indices) {
+        std::sort(indices.begin(), indices.end());
+        return indices;
+    };
+    const Entries entries = {"ab", "abcdef", "a", "abcd", "abcdefgh", "abc"};
+    const struct {
+        std::size_t count;
+        std::vector<std::size_t> longest;
+    } cases[] = {
+        {1, {4}}, {2, {1, 4}}, {3, {1, 3, 4}}, {6, {0, 1, 2, 3, 4, 5}}, {10, {0, 1, 2, 3, 4, 5}},
+        {0, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sorted(longestEntries(entries, c.count)), c.longest) << "count " << c.count;
+    EXPECT_TRUE(longestEntries({}).empty());
+    // The longest at the end of a long list is found whatever came before it.
+    Entries many(1000, "/p/x.bmp");
+    many.back() = "/pictures/a much longer name.bmp";
+    EXPECT_EQ(longestEntries(many, 1), std::vector<std::size_t>{999});
 }
 
 } // namespace

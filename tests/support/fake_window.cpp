@@ -50,8 +50,13 @@ core::Choice FakeWindow::showOpen(core::FileDialog& dialog)
     }
     const DialogAnswer answer = dialogAnswers.front();
     dialogAnswers.pop_front();
-    if (answer.choice == core::Choice::Chosen)
+    if (answer.choice == core::Choice::Chosen) {
         dialog.fileName = answer.fileName;
+        if (!answer.fileNames.empty()) {
+            EXPECT_TRUE(dialog.many) << "many files chosen in a dialog that takes one";
+            dialog.fileNames = answer.fileNames;
+        }
+    }
     return answer.choice;
 }
 

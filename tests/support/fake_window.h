@@ -21,6 +21,8 @@ public:
     struct DialogAnswer {
         core::Choice choice;
         core::Bytes fileName;
+        // What a dialog that takes many files gives, in its order; fileName stays empty then.
+        core::Entries fileNames = {};
     };
 
     std::deque<core::Answer> answers;

@@ -23,6 +23,26 @@ core::FileError MemorySystem::missing(const core::Bytes& path)
     return {core::Problem::System, path, ENOENT, "No such file or directory"};
 }
 
+core::FileResult<std::optional<core::Bytes>> MemorySystem::drawFromFolder(const core::Bytes& folder,
+                                                                          const core::Pick& pick)
+{
+    ++folderPasses;
+    core::FileResult<std::optional<core::Bytes>> result = std::optional<core::Bytes>();
+    if (takeFailure(folderFailures, result))
+        return result;
+    const auto found = folders.find(folder);
+    if (found == folders.end())
+        return core::fail(core::FileError{core::Problem::NotAFolder, folder, ENOTDIR, {}, {}, 0});
+    core::Reservoir reservoir(pick);
+    std::optional<core::Bytes> chosen;
+    for (const core::Bytes& name : found->second) {
+        const core::Bytes path = folder + "/" + name;
+        if (core::isBitmapName(name) && !isFolder(path) && reservoir.offer())
+            chosen = path;
+    }
+    return chosen;
+}
+
 core::FileStatus MemorySystem::createIfMissing(const core::Bytes& path)
 {
     core::FileStatus status;

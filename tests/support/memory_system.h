@@ -16,6 +16,11 @@ public:
     core::Bytes folder = "/app";
     bool previous = false;
     std::map<core::Bytes, core::Bytes> files;
+    // Folders and the names directly in them, in the order a pass over them meets them; a name
+    // that is itself a folder of folders is a sub-folder.
+    std::map<core::Bytes, core::Entries> folders;
+    std::deque<core::FileError> folderFailures;
+    int folderPasses = 0;
     // Failures of the next calls, taken one a call.
     std::deque<core::FileError> createFailures;
     std::deque<core::FileError> readFailures;
@@ -49,6 +54,9 @@ public:
     core::FileStatus writeFile(const core::Bytes& path, const core::Bytes& content) override;
     core::CopyStatus copyFile(const core::Bytes& source, const core::Bytes& target) override;
     void returnFreedMemory() override { ++memoryReturns; }
+    bool isFolder(const core::Bytes& path) override { return folders.count(path) != 0; }
+    core::FileResult<std::optional<core::Bytes>> drawFromFolder(const core::Bytes& folder,
+                                                                const core::Pick& pick) override;
 
     // The content of path, or "(none)".
     core::Bytes contentOf(const core::Bytes& path) const;

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDateTime>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
@@ -18,6 +19,7 @@
 #include <QHeaderView>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QShortcut>
@@ -175,7 +177,15 @@ core::Answer QtDialogs::messageBox(QWidget* owner, const QString& prompt, core::
     }
 }
 
-std::optional<QString> QtDialogs::showOpen(QWidget* owner, const Open& request)
+namespace {
+
+// Qt's own dialog, whatever the desktop offers: it is the one that can belong to our window on
+// every window system, it matches "*.bmp" whatever the case of the name (the GTK chooser that
+// Debian's Qt 6.4 offers matches patterns case by case, and its Open mode refuses a name that
+// does not exist), and it takes a name that does not exist yet, since the target may be
+// created.
+void prepare(QFileDialog& picker, QWidget* owner, const Dialogs::Open& request,
+             QFileDialog::FileMode mode)
 {
     // The settings file is the program's only stored state. Qt's dialog keeps its history, last
     // folder and sidebar in ~/.config/QtProject.conf, which every Qt program of the user
@@ -188,15 +198,9 @@ std::optional<QString> QtDialogs::showOpen(QWidget* owner, const Open& request)
     }();
     (void)forgetting;
 
-    // Qt's own dialog, whatever the desktop offers: it is the one that can belong to our window
-    // on every window system, it matches "*.bmp" whatever the case of the name (the GTK
-    // chooser that Debian's Qt 6.4 offers matches patterns case by case, and its Open mode
-    // refuses a name that does not exist), and it takes a name that does not exist yet, since
-    // the target may be created.
-    QFileDialog picker(owner, request.title, QString(), request.filter);
     picker.setOption(QFileDialog::DontUseNativeDialog);
     picker.setAcceptMode(QFileDialog::AcceptOpen);
-    picker.setFileMode(QFileDialog::AnyFile);
+    picker.setFileMode(mode);
     picker.setLabelText(QFileDialog::Accept, QFileDialog::tr("&Open"));
     picker.setSidebarUrls(userPlaces());
     for (QAbstractItemView* view : picker.findChildren<QAbstractItemView*>())
@@ -204,9 +208,46 @@ std::optional<QString> QtDialogs::showOpen(QWidget* owner, const Open& request)
     if (!request.fileName.isEmpty())
         picker.selectFile(request.fileName);
     fitColumnsAndCentre(picker, owner);
+}
+
+} // namespace
+
+std::optional<QString> QtDialogs::showOpen(QWidget* owner, const Open& request)
+{
+    QFileDialog picker(owner, request.title, QString(), request.filter);
+    prepare(picker, owner, request, QFileDialog::AnyFile);
     if (picker.exec() == QDialog::Accepted && !picker.selectedFiles().isEmpty())
         return picker.selectedFiles().constFirst();
     return std::nullopt;
+}
+
+std::optional<QStringList> QtDialogs::showOpenMany(QWidget* owner, const Open& request)
+{
+    QFileDialog picker(owner, request.title, QString(), request.filter);
+    prepare(picker, owner, request, QFileDialog::ExistingFiles);
+    // A file dialog chooses files or a folder, never both; the folder it shows is the one a
+    // folder entry names, one click away beside Open and Cancel.
+    std::optional<QString> folder;
+    if (!request.folderButton.isEmpty()) {
+        if (auto* buttons = picker.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))) {
+            QPushButton* takeFolder =
+                buttons->addButton(request.folderButton, QDialogButtonBox::ActionRole);
+            takeFolder->setObjectName(QStringLiteral("folderButton"));
+            takeFolder->setAutoDefault(false);
+            QObject::connect(takeFolder, &QPushButton::clicked, &picker, [&] {
+                folder = picker.directory().absolutePath();
+                QDialog& dialog = picker; // done() is public to a dialog's users
+                dialog.done(QDialog::Accepted);
+            });
+        }
+    }
+    if (picker.exec() != QDialog::Accepted)
+        return std::nullopt;
+    if (folder)
+        return QStringList{*folder};
+    if (picker.selectedFiles().isEmpty())
+        return std::nullopt;
+    return picker.selectedFiles();
 }
 
 void QtDialogs::endNow()

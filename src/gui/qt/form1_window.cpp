@@ -4,6 +4,7 @@
 #include "core/twips.h"
 #include "gui/qt/accessible_text.h"
 #include "gui/qt/desktop/title_bar.h"
+#include "gui/qt/file_drops.h"
 #include "gui/qt/form2_window.h"
 #include "gui/qt/form3_window.h"
 #include "gui/qt/form_layout.h"
@@ -15,12 +16,14 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDropEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QValidator>
 
+#include <algorithm>
 #include <limits>
 
 namespace skyvane::gui::qt {
@@ -105,7 +108,15 @@ void Form1Window::buildControls()
     move(core::pixels(drawn.left), core::pixels(drawn.top));
 
     List1->setModel(&entries_);
-    List1->setItemDelegate(new LongTextDelegate(List1));
+    delegate_ = new LongTextDelegate(List1);
+    List1->setItemDelegate(delegate_);
+    // Files come from a file manager onto the list and the path box; the interval box refuses
+    // them (takeDrag).
+    for (QWidget* target :
+         {List1->viewport(), static_cast<QWidget*>(Text1), static_cast<QWidget*>(Text3)}) {
+        target->setAcceptDrops(true);
+        target->installEventFilter(this);
+    }
     keepEntriesReadable(List1);
     List1->setUniformItemSizes(true); // 100,000 entries must not be measured one by one
     // Even of the same size, every row is placed once; a long list is placed in batches between
@@ -182,6 +193,8 @@ void Form1Window::showEntries(const core::Entries& entries)
     if (!controls)
         return;
     const QScopedValueRollback quiet(showingRules_, true);
+    shownEntries_ = &entries;
+    noteLongestEntries();
     entries_.reset(entries);
 }
 
@@ -190,6 +203,7 @@ void Form1Window::insertEntry(std::size_t index, const core::Bytes& /*entry*/)
     if (!controls)
         return;
     const QScopedValueRollback quiet(showingRules_, true);
+    noteLongestEntries();
     entries_.inserted(index);
 }
 
@@ -198,7 +212,17 @@ void Form1Window::removeEntry(std::size_t index)
     if (!controls)
         return;
     const QScopedValueRollback quiet(showingRules_, true);
+    noteLongestEntries();
     entries_.removed(index);
+}
+
+void Form1Window::noteLongestEntries()
+{
+    std::vector<int> rows;
+    if (shownEntries_)
+        for (std::size_t index : core::forms::longestEntries(*shownEntries_))
+            rows.push_back(static_cast<int>(index));
+    delegate_->setLongestRows(std::move(rows));
 }
 
 void Form1Window::selectEntry(int index)
@@ -235,6 +259,18 @@ core::Answer Form1Window::messageBox(const core::Bytes& prompt, core::MessageSty
 
 core::Choice Form1Window::showOpen(core::FileDialog& dialog)
 {
+    if (dialog.many) {
+        const std::optional<QStringList> chosen = dialogs_.showOpenMany(
+            ownerIfShown(),
+            {toText(dialog.title), toText(dialog.filterName), toText(dialog.fileName),
+             toText(core::Bytes(core::texts::chooseFolderButton))});
+        if (!chosen)
+            return core::Choice::Cancelled;
+        dialog.fileNames.clear();
+        for (const QString& name : *chosen)
+            dialog.fileNames.push_back(toBytes(name));
+        return core::Choice::Chosen;
+    }
     const std::optional<QString> chosen = dialogs_.showOpen(
         ownerIfShown(), {toText(dialog.title), toText(dialog.filterName), toText(dialog.fileName)});
     if (!chosen)
@@ -264,6 +300,47 @@ void Form1Window::endNow()
 void Form1Window::closeEvent(QCloseEvent* event)
 {
     event->setAccepted(rules_->closeRequest());
+}
+
+bool Form1Window::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        return takeDrag(watched, event) || QWidget::eventFilter(watched, event);
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
+}
+
+bool Form1Window::takeDrag(QObject* watched, QEvent* event)
+{
+    auto* drag = static_cast<QDropEvent*>(event);
+    const std::optional<core::Entries> files = droppedFiles(drag->mimeData());
+    const bool onList = watched == List1->viewport();
+    // A text box keeps taking dragged text as it always has; files are another matter.
+    if (!files && !onList)
+        return false;
+    const std::optional<Qt::DropAction> action = dropActionFor(drag->possibleActions());
+    // The interval takes no file, the path one, and nobody's file is moved.
+    if (!files || !action || watched == Text3 || (watched == Text1 && files->size() != 1)) {
+        drag->ignore();
+        return true;
+    }
+    drag->setDropAction(*action);
+    drag->accept();
+    if (event->type() == QEvent::Drop) {
+        // The source waits for the drop's answer; a message about it must not hold that up.
+        const bool toList = onList;
+        QTimer::singleShot(0, this, [this, toList, names = *files] {
+            if (toList)
+                rules_->dropOnList(names);
+            else
+                rules_->dropOnText1(names);
+        });
+    }
+    return true;
 }
 
 void Form1Window::changeEvent(QEvent* event)

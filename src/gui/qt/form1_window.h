@@ -49,11 +49,16 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     void buildControls();
     void followListSelection();
+    // Tells the list's delegate which entries are the longest, after every change of them.
+    void noteLongestEntries();
+    // A drag over List1, Text1 or Text3; true when it was dealt with here.
+    bool takeDrag(QObject* watched, QEvent* event);
     // The window that questions and dialogs belong to: this one while it is shown.
     QWidget* ownerIfShown();
 
@@ -62,6 +67,8 @@ private:
     QLineEdit* Text1 = nullptr;
     QLineEdit* Text3 = nullptr;
     EntriesModel entries_;
+    const core::Entries* shownEntries_ = nullptr;
+    class LongTextDelegate* delegate_ = nullptr;
     // Set while the list shows what the rules decided, which is no event for them.
     bool showingRules_ = false;
     Dialogs& dialogs_;

@@ -6,9 +6,11 @@
 #include "gui/win32/form_layout.h"
 #include "gui/win32/libraries.h"
 #include "gui/win32/message_box.h"
+#include "gui/win32/open_many.h"
 #include "gui/win32/window_procedure.h"
 #include "os/win32/text.h"
 
+#include <algorithm>
 #include <vector>
 
 #include <windows.h>
@@ -36,6 +38,35 @@ constexpr UINT sessionEndWait = 10000;
 constexpr UINT sessionEndAfterAnswer = 2000;
 // Posted when a typed change was refused, so the message comes after the edit box is done.
 constexpr UINT refusedTyping = WM_APP + 1;
+// Sent by a control that took a drop of files: the HDROP, and the control.
+constexpr UINT filesDropped = WM_APP + 2;
+constexpr wchar_t ownProcedure[] = L"SkyvaneControlProcedure";
+
+// The list and the path box hand the files dropped on them to the window, which passes them to
+// the rules; everything else is theirs as before.
+LRESULT CALLBACK takingDrops(HWND control, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const auto own = reinterpret_cast<WNDPROC>(GetPropW(control, ownProcedure));
+    if (message == WM_DROPFILES) {
+        SendMessageW(GetParent(control), filesDropped, wParam, reinterpret_cast<LPARAM>(control));
+        return 0;
+    }
+    if (message == WM_NCDESTROY) {
+        RemovePropW(control, ownProcedure);
+        SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(own));
+    }
+    return own ? CallWindowProcW(own, control, message, wParam, lParam)
+               : DefWindowProcW(control, message, wParam, lParam);
+}
+
+void takeDropsOn(HWND control)
+{
+    if (!control || !acceptFiles(control))
+        return;
+    const LONG_PTR own = GetWindowLongPtrW(control, GWLP_WNDPROC);
+    SetPropW(control, ownProcedure, reinterpret_cast<HANDLE>(own));
+    SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(takingDrops));
+}
 
 // Control ids, by the names of the controls; none is IDOK or IDCANCEL, which the dialog manager
 // sends for Return and Escape.
@@ -139,6 +170,9 @@ std::optional<LRESULT> Form1Window::handle(UINT message, WPARAM wParam, LPARAM l
         return 0;
     case refusedTyping:
         form_->typedNotRepresentable();
+        return 0;
+    case filesDropped:
+        dropped(reinterpret_cast<HDROP>(wParam), reinterpret_cast<HWND>(lParam));
         return 0;
     case WM_DPICHANGED: {
         const UINT dpi = HIWORD(wParam);
@@ -248,6 +282,49 @@ void Form1Window::createControls()
     text1_ = controls_->control("Text1");
     text3_ = controls_->control("Text3");
     list1_ = controls_->control("List1");
+    // Text3 takes none: an interval is no file.
+    takeDropsOn(list1_);
+    takeDropsOn(text1_);
+}
+
+void Form1Window::dropped(HDROP drop, HWND onto)
+{
+    core::Entries names;
+    bool notRepresentable = false;
+    for (const std::wstring& file : droppedFiles(drop)) {
+        if (std::optional<core::Bytes> name = narrow(file))
+            names.push_back(std::move(*name));
+        else
+            notRepresentable = true;
+    }
+    if (onto == list1_)
+        form_->dropOnList(names, notRepresentable);
+    else if (onto == text1_)
+        form_->dropOnText1(names, notRepresentable);
+}
+
+void Form1Window::fitHorizontalExtent()
+{
+    if (!list1_ || !entries_)
+        return;
+    HDC dc = GetDC(list1_);
+    const HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(list1_, WM_GETFONT, 0, 0)));
+    LONG widest = 0;
+    for (std::size_t index : core::forms::longestEntries(*entries_)) {
+        const std::wstring text = widen((*entries_)[index]);
+        SIZE size{};
+        if (GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size))
+            widest = std::max(widest, size.cx);
+    }
+    SelectObject(dc, old);
+    ReleaseDC(list1_, dc);
+    // The list box draws each entry a few pixels in from its edge; past the widest, the end of
+    // it shows whole. An extent no wider than the list hides the scroll bar.
+    const UINT dpi = dpiOf(window_);
+    SendMessageW(
+        list1_, LB_SETHORIZONTALEXTENT,
+        widest > 0 ? static_cast<WPARAM>(widest + MulDiv(6, static_cast<int>(dpi), 96)) : 0, 0);
 }
 
 void Form1Window::makeVisible()
@@ -301,6 +378,7 @@ void Form1Window::showText3(const core::Bytes& text)
 
 void Form1Window::showEntries(const core::Entries& entries)
 {
+    entries_ = &entries;
     if (!list1_)
         return;
     SendMessageW(list1_, WM_SETREDRAW, FALSE, 0);
@@ -308,20 +386,25 @@ void Form1Window::showEntries(const core::Entries& entries)
     for (const core::Bytes& entry : entries)
         SendMessageW(list1_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(widen(entry).c_str()));
     SendMessageW(list1_, WM_SETREDRAW, TRUE, 0);
+    // Once redrawn again: a list box that does not redraw leaves its scroll bar as it was.
+    fitHorizontalExtent();
     InvalidateRect(list1_, nullptr, TRUE);
 }
 
 void Form1Window::insertEntry(std::size_t index, const core::Bytes& entry)
 {
-    if (list1_)
-        SendMessageW(list1_, LB_INSERTSTRING, index,
-                     reinterpret_cast<LPARAM>(widen(entry).c_str()));
+    if (!list1_)
+        return;
+    SendMessageW(list1_, LB_INSERTSTRING, index, reinterpret_cast<LPARAM>(widen(entry).c_str()));
+    fitHorizontalExtent();
 }
 
 void Form1Window::removeEntry(std::size_t index)
 {
-    if (list1_)
-        SendMessageW(list1_, LB_DELETESTRING, index, 0);
+    if (!list1_)
+        return;
+    SendMessageW(list1_, LB_DELETESTRING, index, 0);
+    fitHorizontalExtent();
 }
 
 void Form1Window::selectEntry(int index)
@@ -354,7 +437,9 @@ core::Answer Form1Window::messageBox(const core::Bytes& prompt, core::MessageSty
 
 core::Choice Form1Window::showOpen(core::FileDialog& dialog)
 {
-    std::vector<wchar_t> name(32768, L'\0');
+    // Room for a few thousand names chosen at once; a choice that does not fit is refused by
+    // the dialog itself (FNERR_BUFFERTOOSMALL) and taken as cancelled.
+    std::vector<wchar_t> name(dialog.many ? 1 << 20 : 32768, L'\0');
     const std::wstring initial = widen(dialog.fileName);
     initial.copy(name.data(), std::min(initial.size(), name.size() - 1));
     std::wstring filter = widen(dialog.filterName);
@@ -373,12 +458,31 @@ core::Choice Form1Window::showOpen(core::FileDialog& dialog)
     open.lpstrTitle = title.c_str();
     // No OFN_FILEMUSTEXIST: the target may not exist yet.
     open.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_ENABLESIZING;
-    if (!openFileName(&open))
+    FolderButton folderButton(widen(core::Bytes(core::texts::chooseFolderButton)));
+    if (dialog.many) {
+        open.Flags |= OFN_ALLOWMULTISELECT;
+        folderButton.attach(open);
+    }
+    const BOOL chosen = openFileName(&open);
+    std::vector<std::wstring> files;
+    if (chosen && dialog.many)
+        files = chosenFiles(name.data(), name.size(), open.nFileOffset);
+    else if (chosen)
+        files.emplace_back(name.data());
+    else if (dialog.many && folderButton.folder())
+        files.push_back(*folderButton.folder());
+    if (files.empty())
         return core::Choice::Cancelled;
-    std::optional<core::Bytes> chosen = narrow(name.data());
-    if (!chosen)
-        return core::Choice::NotRepresentable;
-    dialog.fileName = std::move(*chosen);
+    core::Entries names;
+    for (const std::wstring& file : files) {
+        std::optional<core::Bytes> narrowed = narrow(file);
+        if (!narrowed)
+            return core::Choice::NotRepresentable;
+        names.push_back(std::move(*narrowed));
+    }
+    dialog.fileName = names.front();
+    if (dialog.many)
+        dialog.fileNames = std::move(names);
     return core::Choice::Chosen;
 }
 

@@ -10,6 +10,8 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
+
 namespace skyvane::gui::win32 {
 
 // Form1 in Win32. The window exists in both roles, hidden in the background copy, where it is
@@ -54,12 +56,17 @@ private:
     void edited(HWND box);
     void setText(HWND box, const std::wstring& text);
     BOOL queryEndSession(LPARAM reason);
+    // Files dropped on a control that takes them.
+    void dropped(HDROP drop, HWND onto);
+    // The list scrolls sideways as far as its widest entry.
+    void fitHorizontalExtent();
 
     HWND window_ = nullptr;
     HWND text1_ = nullptr;
     HWND text3_ = nullptr;
     HWND list1_ = nullptr;
     std::unique_ptr<FormLayout> controls_;
+    const core::Entries* entries_ = nullptr;
     core::Form1* form_ = nullptr;
     UINT tick_;
     bool visible_ = false;

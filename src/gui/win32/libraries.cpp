@@ -33,4 +33,52 @@ BOOL openFileName(OPENFILENAMEW* open)
     return call ? call(open) : FALSE;
 }
 
+namespace {
+
+HMODULE shell()
+{
+    static const HMODULE module = LoadLibraryW(L"shell32.dll");
+    return module;
+}
+
+template <typename Call> Call fromShell(const char* name)
+{
+    HMODULE module = shell();
+    return module ? reinterpret_cast<Call>(reinterpret_cast<void*>(GetProcAddress(module, name)))
+                  : nullptr;
+}
+
+} // namespace
+
+bool acceptFiles(HWND window)
+{
+    using Accept = void(WINAPI*)(HWND, BOOL);
+    static const Accept call = fromShell<Accept>("DragAcceptFiles");
+    if (!call)
+        return false;
+    call(window, TRUE);
+    return true;
+}
+
+std::vector<std::wstring> droppedFiles(HDROP drop)
+{
+    using Query = UINT(WINAPI*)(HDROP, UINT, LPWSTR, UINT);
+    using Finish = void(WINAPI*)(HDROP);
+    static const Query query = fromShell<Query>("DragQueryFileW");
+    static const Finish finish = fromShell<Finish>("DragFinish");
+    std::vector<std::wstring> files;
+    if (!query || !finish)
+        return files;
+    const UINT count = query(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        const UINT length = query(drop, i, nullptr, 0);
+        std::wstring name(static_cast<std::size_t>(length) + 1, L'\0');
+        name.resize(query(drop, i, name.data(), length + 1));
+        if (!name.empty())
+            files.push_back(std::move(name));
+    }
+    finish(drop);
+    return files;
+}
+
 } // namespace skyvane::gui::win32

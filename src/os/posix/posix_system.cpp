@@ -1,6 +1,7 @@
 #include "os/posix/posix_system.h"
 
 #include "os/posix/files.h"
+#include "os/posix/folder_draw.h"
 #include "os/posix/reading.h"
 #include "os/posix/settings_folder.h"
 
@@ -91,6 +92,17 @@ core::FileStatus PosixSystem::writeFile(const core::Bytes& path, const core::Byt
 core::CopyStatus PosixSystem::copyFile(const core::Bytes& source, const core::Bytes& target)
 {
     return copyOver(source, target);
+}
+
+bool PosixSystem::isFolder(const core::Bytes& path)
+{
+    return posix::isFolder(path);
+}
+
+core::FileResult<std::optional<core::Bytes>> PosixSystem::drawFromFolder(const core::Bytes& folder,
+                                                                         const core::Pick& pick)
+{
+    return posix::drawFromFolder(folder, pick);
 }
 
 void PosixSystem::returnFreedMemory()

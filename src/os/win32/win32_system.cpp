@@ -1,6 +1,7 @@
 #include "os/win32/win32_system.h"
 
 #include "os/win32/files.h"
+#include "os/win32/folder_draw.h"
 #include "os/win32/instance.h"
 #include "os/win32/text.h"
 
@@ -88,6 +89,17 @@ core::FileStatus Win32System::writeFile(const core::Bytes& path, const core::Byt
 core::CopyStatus Win32System::copyFile(const core::Bytes& source, const core::Bytes& target)
 {
     return win32::copyFile(source, target);
+}
+
+bool Win32System::isFolder(const core::Bytes& path)
+{
+    return win32::isFolder(path);
+}
+
+core::FileResult<std::optional<core::Bytes>> Win32System::drawFromFolder(const core::Bytes& folder,
+                                                                         const core::Pick& pick)
+{
+    return win32::drawFromFolder(folder, pick);
 }
 
 void Win32System::returnFreedMemory()

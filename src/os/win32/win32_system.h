@@ -26,6 +26,9 @@ public:
     [[nodiscard]] core::CopyStatus copyFile(const core::Bytes& source,
                                             const core::Bytes& target) override;
     void returnFreedMemory() override;
+    bool isFolder(const core::Bytes& path) override;
+    [[nodiscard]] core::FileResult<std::optional<core::Bytes>>
+    drawFromFolder(const core::Bytes& folder, const core::Pick& pick) override;
 
 private:
     std::optional<bool> previous_;

@@ -3,11 +3,13 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -60,13 +62,11 @@ void typeName(QFileDialog* dialog, const QString& name)
     QTest::keyClicks(box, name);
 }
 
-// Runs whileOpen on the file dialog that showOpen brings up, once it has listed its folder,
-// then lets it go on.
-std::optional<QString> withDialog(const gui::qt::Dialogs::Open& request,
-                                  const std::function<void(QFileDialog*)>& whileOpen,
-                                  QWidget* owner = nullptr)
+// Runs whileOpen on the file dialog that show brings up, once it has listed its folder, then
+// lets it go on; false when no dialog came up.
+bool runWithDialog(const std::function<void()>& show,
+                   const std::function<void(QFileDialog*)>& whileOpen)
 {
-    gui::qt::QtDialogs dialogs;
     bool seen = false;
     QTimer poll;
     poll.setInterval(20);
@@ -85,8 +85,29 @@ std::optional<QString> withDialog(const gui::qt::Dialogs::Open& request,
         if (auto* open = QApplication::activeModalWidget())
             open->close(); // no dialog of ours came up: let the test fail instead of hanging
     });
-    const std::optional<QString> chosen = dialogs.showOpen(owner, request);
-    EXPECT_TRUE(seen) << "no Qt file dialog came up";
+    show();
+    return seen;
+}
+
+std::optional<QString> withDialog(const gui::qt::Dialogs::Open& request,
+                                  const std::function<void(QFileDialog*)>& whileOpen,
+                                  QWidget* owner = nullptr)
+{
+    gui::qt::QtDialogs dialogs;
+    std::optional<QString> chosen;
+    EXPECT_TRUE(runWithDialog([&] { chosen = dialogs.showOpen(owner, request); }, whileOpen))
+        << "no Qt file dialog came up";
+    return chosen;
+}
+
+// The same with Add's dialog, which takes many files or a folder.
+std::optional<QStringList> withManyDialog(const gui::qt::Dialogs::Open& request,
+                                          const std::function<void(QFileDialog*)>& whileOpen)
+{
+    gui::qt::QtDialogs dialogs;
+    std::optional<QStringList> chosen;
+    EXPECT_TRUE(runWithDialog([&] { chosen = dialogs.showOpenMany(nullptr, request); }, whileOpen))
+        << "no Qt file dialog came up";
     return chosen;
 }
 
@@ -159,6 +180,29 @@ TEST_F(FileDialog, TakesTheNameOfAFileThatDoesNotExistYet)
     });
     EXPECT_EQ(chosen, fresh);
     EXPECT_FALSE(QFile::exists(fresh));
+}
+
+// Add's dialog: several names typed at once come back in the order typed (of existing files
+// only), and its folder button gives the folder it shows; title and filter are as drawn.
+TEST_F(FileDialog, AddsDialogTakesManyFilesOrTheFolderItShows)
+{
+    request.folderButton = "Add this &folder";
+    const std::optional<QStringList> two = withManyDialog(request, [&](QFileDialog* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), "Select a Panorama File");
+        EXPECT_EQ(dialog->nameFilters(), QStringList{"Bitmaps (*.bmp)"});
+        EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
+        typeName(dialog, R"("STORM.BMP" "a.bmp")");
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    EXPECT_EQ(two, (QStringList{dir.filePath("STORM.BMP"), dir.filePath("a.bmp")}));
+
+    const std::optional<QStringList> folder = withManyDialog(request, [&](QFileDialog* dialog) {
+        auto* button = dialog->findChild<QPushButton*>("folderButton");
+        ASSERT_NE(button, nullptr) << "no folder button";
+        EXPECT_EQ(button->text(), "Add this &folder");
+        button->click();
+    });
+    EXPECT_EQ(folder, QStringList{QDir(dir.path()).absolutePath()});
 }
 
 // The settings file is the only stored state: the dialog writes nothing of Qt's own (its

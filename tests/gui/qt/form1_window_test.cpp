@@ -3,14 +3,20 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
 using namespace skyvane;
 using test::QtDriver;
 using Role = QtDriver::Role;
+using gui::qt::toBytes;
+using gui::qt::toText;
 
 namespace {
 
@@ -113,6 +119,196 @@ TEST(QtWindow, ALineBreakNeverReachesTheRulesAndALongLineIsNotCut)
     QTest::keyClicks(longCopy.text("Text1"), "x");
     longCopy.click("Command2");
     EXPECT_EQ(longCopy.system.contentOf("/app/skyvane.ini"), longTarget + "x\r\n10\r\n");
+}
+
+TEST(QtWindow, AddTakesManyFilesOrAFolderAndSelectsTheLast)
+{
+    QtDriver copy(Role::Settings, "t\r\n10\r\na\r\nb\r\n");
+    copy.dialogs.openManyAnswers.push_back(QStringList{"/p/1.bmp", "/p/2.bmp", "/p/3.bmp"});
+    copy.click("Command5");
+    EXPECT_EQ(copy.listed(), (QStringList{"a", "/p/1.bmp", "/p/2.bmp", "/p/3.bmp", "b"}));
+    EXPECT_TRUE(copy.list()->selectionModel()->isRowSelected(3));
+    EXPECT_EQ(copy.rules->selectionIndex(), 3);
+    ASSERT_EQ(copy.dialogs.manyRequests.size(), 1);
+    EXPECT_EQ(copy.dialogs.manyRequests[0].title, "Select a Panorama File");
+    EXPECT_EQ(copy.dialogs.manyRequests[0].filter, "Bitmaps (*.bmp)");
+    EXPECT_EQ(copy.dialogs.manyRequests[0].folderButton, "Add this &folder");
+    copy.dialogs.openManyAnswers.push_back(std::nullopt);
+    copy.click("Command5");
+    EXPECT_EQ(copy.listed().size(), 5) << "a cancelled dialog adds nothing";
+}
+
+namespace {
+
+// A drag from a file manager: the files as text/uri-list, with the actions it offers.
+struct Drag {
+    QStringList urls;
+    Qt::DropActions offered;
+};
+
+// Sends the drag's enter, move and drop to widget, as the window system would; the action the
+// window answered with, or none when it refused the drag.
+std::optional<Qt::DropAction> dragOnto(QWidget* widget, const Drag& drag, const QString& text = {})
+{
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& url : drag.urls)
+        urls.append(QUrl(url));
+    if (!urls.isEmpty())
+        data.setUrls(urls);
+    if (!text.isEmpty())
+        data.setText(text);
+    const QPoint at = widget->rect().center();
+    QDragEnterEvent enter(at, drag.offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &enter);
+    if (!enter.isAccepted())
+        return std::nullopt;
+    QDragMoveEvent move(at, drag.offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+    if (!move.isAccepted())
+        return std::nullopt;
+    QDropEvent drop(at, drag.offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &drop);
+    QApplication::processEvents(); // the rules take the drop once it is answered
+    if (!drop.isAccepted())
+        return std::nullopt;
+    return drop.dropAction();
+}
+
+} // namespace
+
+// Each way files come from a file manager, onto each box: what is taken, and the answer the
+// source gets, which is never a move.
+TEST(QtWindow, FilesDroppedOnTheWindowAreCopiedOrLinkedNeverMoved)
+{
+    const Qt::DropActions any = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    const struct {
+        const char* name;
+        const char* onto; // List1, Text1 or Text3
+        Drag drag;
+        std::optional<Qt::DropAction> answer;
+        QStringList listed;
+        QString target;
+        int messages;
+    } cases[] = {
+        {"bitmaps on the list",
+         "List1",
+         {{"file:///p/x.bmp", "file:///p/Y.BMP"}, any},
+         Qt::CopyAction,
+         {"a", "/p/x.bmp", "/p/Y.BMP", "b"},
+         "/t.bmp",
+         0},
+        {"a name in another encoding",
+         "List1",
+         {{"file:///p/caf%E9.bmp"}, any},
+         Qt::CopyAction,
+         {"a", u"/p/caf\xdce9.bmp"_qs, "b"},
+         "/t.bmp",
+         0},
+        {"a source that offers only a link",
+         "List1",
+         {{"file:///p/x.bmp"}, Qt::LinkAction},
+         Qt::LinkAction,
+         {"a", "/p/x.bmp", "b"},
+         "/t.bmp",
+         0},
+        {"a source that offers only a move",
+         "List1",
+         {{"file:///p/x.bmp"}, Qt::MoveAction},
+         std::nullopt,
+         {"a", "b"},
+         "/t.bmp",
+         0},
+        {"a text file among bitmaps",
+         "List1",
+         {{"file:///p/x.bmp", "file:///p/n.txt"}, any},
+         Qt::CopyAction,
+         {"a", "/p/x.bmp", "b"},
+         "/t.bmp",
+         1},
+        {"a file of another machine",
+         "List1",
+         {{"sftp://host/p/x.bmp"}, any},
+         std::nullopt,
+         {"a", "b"},
+         "/t.bmp",
+         0},
+        {"one bitmap on the path box",
+         "Text1",
+         {{"file:///aw/fall_day1.bmp"}, any},
+         Qt::CopyAction,
+         {"a", "b"},
+         "/aw/fall_day1.bmp",
+         0},
+        {"two on the path box",
+         "Text1",
+         {{"file:///p/x.bmp", "file:///p/y.bmp"}, any},
+         std::nullopt,
+         {"a", "b"},
+         "/t.bmp",
+         0},
+        {"a text file on the path box",
+         "Text1",
+         {{"file:///p/n.txt"}, any},
+         Qt::CopyAction,
+         {"a", "b"},
+         "/t.bmp",
+         1},
+        {"a bitmap on the interval box",
+         "Text3",
+         {{"file:///p/x.bmp"}, any},
+         std::nullopt,
+         {"a", "b"},
+         "/t.bmp",
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QtDriver copy(Role::Settings, "/t.bmp\r\n10\r\na\r\nb\r\n");
+        QWidget* onto = std::string_view(c.onto) == "List1"
+                            ? copy.list()->viewport()
+                            : static_cast<QWidget*>(copy.text(c.onto));
+        EXPECT_EQ(dragOnto(onto, c.drag), c.answer);
+        EXPECT_EQ(copy.listed(), c.listed);
+        EXPECT_EQ(copy.text("Text1")->text(), c.target);
+        EXPECT_EQ(copy.rules->sigpathValue(), toBytes(c.target));
+        EXPECT_EQ(copy.text("Text3")->text(), "10");
+        EXPECT_EQ(copy.dialogs.messages.size(), c.messages);
+    }
+    // Text dragged from an editor still goes into a text box as typed text does.
+    QtDriver copy(Role::Settings, "/t.bmp\r\n10\r\n");
+    copy.text("Text3")->clear();
+    EXPECT_TRUE(dragOnto(copy.text("Text3"), {{}, Qt::CopyAction}, "25"));
+    EXPECT_EQ(copy.text("Text3")->text(), "25");
+}
+
+// A list of 100,000 entries gives every row one size; an entry longer than the list is wide can
+// still be scrolled to its end.
+TEST(QtWindow, TheListScrollsSidewaysToTheEndOfItsLongestEntry)
+{
+    const core::Bytes longEntry = "/pictures/" + core::Bytes(300, 'w') + "/end.bmp";
+    QtDriver copy(Role::Settings, "t\r\n10\r\n/a.bmp\r\n" + longEntry + "\r\n/b.bmp\r\n");
+    QListView* list = copy.list();
+    const QSize drawn = list->size();
+    const auto reachesTheEnd = [&](const core::Bytes& entry) {
+        QApplication::processEvents();
+        const int wide = list->fontMetrics().horizontalAdvance(toText(entry));
+        return list->horizontalScrollBar()->isVisible() &&
+               list->horizontalScrollBar()->maximum() + list->viewport()->width() >= wide;
+    };
+    EXPECT_TRUE(reachesTheEnd(longEntry)) << "loaded in the middle of the list";
+    // A longer one added at the top, and the longest removed again.
+    const core::Bytes longer = longEntry + "/" + core::Bytes(200, 'm') + ".bmp";
+    copy.rules->list1Select(0);
+    copy.dialogs.openManyAnswers.push_back(QStringList{toText(longer)});
+    copy.click("Command5");
+    EXPECT_TRUE(reachesTheEnd(longer)) << "added";
+    copy.click("Command4");
+    EXPECT_TRUE(reachesTheEnd(longEntry)) << "the longest removed";
+    EXPECT_LT(list->horizontalScrollBar()->maximum() + list->viewport()->width(),
+              list->fontMetrics().horizontalAdvance(toText(longer)))
+        << "the list still scrolls as far as the entry that was removed";
+    EXPECT_EQ(list->size(), drawn) << "the list keeps its drawn size";
 }
 
 TEST(QtWindow, TheCloseBoxAsksAndCancelKeepsTheWindow)

@@ -32,6 +32,16 @@ std::optional<QString> ScriptedDialogs::showOpen(QWidget*, const Open& request)
     return answer;
 }
 
+std::optional<QStringList> ScriptedDialogs::showOpenMany(QWidget* owner, const Open& request)
+{
+    manyRequests.append(request);
+    if (openManyAnswers.empty())
+        return Dialogs::showOpenMany(owner, request);
+    const std::optional<QStringList> answer = openManyAnswers.front();
+    openManyAnswers.pop_front();
+    return answer;
+}
+
 QtDriver::QtDriver(Role role, core::Bytes settings)
 {
     system.previous = role == Role::Settings;

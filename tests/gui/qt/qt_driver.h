@@ -25,12 +25,16 @@ public:
     };
     std::deque<core::Answer> answers;
     std::deque<std::optional<QString>> openAnswers;
+    // For a dialog that takes many files; where none is queued, the next of openAnswers.
+    std::deque<std::optional<QStringList>> openManyAnswers;
+    QList<Open> manyRequests;
     QList<Shown> messages;
     int ends = 0;
 
     core::Answer messageBox(QWidget* owner, const QString& prompt, core::MessageStyle style,
                             const QString& title) override;
     std::optional<QString> showOpen(QWidget* owner, const Open& request) override;
+    std::optional<QStringList> showOpenMany(QWidget* owner, const Open& request) override;
     void endNow() override { ++ends; }
 };
 

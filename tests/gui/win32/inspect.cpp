@@ -9,6 +9,9 @@
 //   inspect short PATH          the short (8.3) name of PATH
 //   inspect foreground          the title of the window that has the keyboard's program
 //   inspect pushed TITLE        the id of the button drawn pushed in (Space held on it), or 0
+//   inspect extent TITLE        of its list box: "extent E width W scroll S", the horizontal
+//                               extent, the inner width and whether the horizontal scroll bar
+//                               shows (1) or not (0)
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -117,6 +120,17 @@ int wmain(int argc, wchar_t* argv[])
             std::printf("%s\n", utf8(text.data()).c_str());
         }
         std::printf("selected %d\n", static_cast<int>(SendMessageW(list, LB_GETCURSEL, 0, 0)));
+    } else if (what == L"extent") {
+        HWND list = childOfClass(window, L"ListBox");
+        DWORD_PTR extent = 0;
+        SendMessageTimeoutW(list, LB_GETHORIZONTALEXTENT, 0, 0, SMTO_BLOCK, 5000, &extent);
+        RECT inner;
+        GetClientRect(list, &inner);
+        // A list box shows and hides its bar by the style bit; the bar's own state is not
+        // told to other processes under Wine.
+        const bool shown = (GetWindowLongW(list, GWL_STYLE) & WS_HSCROLL) != 0;
+        std::printf("extent %d width %ld scroll %d\n", static_cast<int>(extent), inner.right,
+                    shown ? 1 : 0);
     } else if (what == L"focus") {
         GUITHREADINFO info{};
         info.cbSize = sizeof info;
