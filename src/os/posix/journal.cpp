@@ -40,8 +40,10 @@ constexpr char magic[16] = {'S', 'k', 'y', 'v', 'a', 'n', 'e', ' ',
 // them with the file's instead of copying them.
 constexpr std::int64_t contentAlign = 65536;
 
+// No device number: a disk that comes back after a power cut may get another one (another loop
+// device, another order of probing), and its journals must still be found.
 struct Identity {
-    std::uint64_t deviceMajor = 0, deviceMinor = 0, inode = 0;
+    std::uint64_t inode = 0;
     std::int64_t bornSeconds = 0;
     std::uint64_t bornNanoseconds = 0;
     bool operator==(const Identity&) const = default;
@@ -54,6 +56,9 @@ struct Header {
     std::int64_t newSize;
     std::int64_t block;
     std::int64_t contentAt;
+    // Of the new content up to the old end, in the block where that end falls short of the
+    // block's: a file that grows may reach the disk still at its old size with that much new.
+    char newToOldEnd[digestSize];
     std::uint8_t digest[32]; // of the header with this zero, and of the blocks' digests
 };
 
@@ -63,8 +68,6 @@ std::optional<Identity> identityOf(int fd)
     if (::statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &st) != 0)
         return std::nullopt;
     Identity id;
-    id.deviceMajor = st.stx_dev_major;
-    id.deviceMinor = st.stx_dev_minor;
     id.inode = st.stx_ino;
     // The time of birth tells the file from a later one that was given the same inode, where
     // the file system keeps it.
@@ -78,9 +81,7 @@ std::optional<Identity> identityOf(int fd)
 core::Bytes nameFor(const Identity& id)
 {
     char name[160];
-    std::snprintf(name, sizeof name, ".skyvane-journal-%llx-%llx-%llu-%lld.%llu",
-                  static_cast<unsigned long long>(id.deviceMajor),
-                  static_cast<unsigned long long>(id.deviceMinor),
+    std::snprintf(name, sizeof name, ".skyvane-journal-%llu-%lld.%llu",
                   static_cast<unsigned long long>(id.inode), static_cast<long long>(id.bornSeconds),
                   static_cast<unsigned long long>(id.bornNanoseconds));
     return name;
@@ -97,8 +98,9 @@ std::int64_t blocksIn(std::int64_t size)
     return (size + blockSize - 1) / blockSize;
 }
 
-// The digest of each block of the new content.
-int newDigests(const Content& content, core::Bytes& digests)
+// The digest of each block of the new content, and of the new content up to the old end where
+// that end lies inside one of them.
+int newDigests(const Content& content, Header& header, core::Bytes& digests)
 {
     digests.clear();
     digests.reserve(static_cast<std::size_t>(blocksIn(content.size)) * digestSize);
@@ -119,6 +121,14 @@ int newDigests(const Content& content, core::Bytes& digests)
         }
         for (std::size_t b = 0; b < got; b += blockSize)
             digests += digestOf(data + b, std::min<std::size_t>(blockSize, got - b));
+        const std::int64_t oldEnd = header.oldSize;
+        const std::int64_t oldEndBlock = oldEnd / blockSize * blockSize;
+        if (oldEnd % blockSize != 0 && oldEnd < content.size && oldEndBlock >= at &&
+            oldEndBlock < at + static_cast<std::int64_t>(got)) {
+            const core::Bytes partial =
+                digestOf(data + (oldEndBlock - at), static_cast<std::size_t>(oldEnd - oldEndBlock));
+            std::memcpy(header.newToOldEnd, partial.data(), digestSize);
+        }
         at += static_cast<std::int64_t>(got);
     }
     return 0;
@@ -267,17 +277,32 @@ int examine(int file, int journal, const Header& header, const core::Bytes& dige
                 start + static_cast<std::int64_t>(length) > oldSize &&
                 std::memcmp(block, old.data() + b, oldPart) == 0 &&
                 std::all_of(block + oldPart, block + length, [](char c) { return c == 0; });
-            // Where the new content ends before the old, not yet cut short.
+            // Where the new content ends before the old, not yet cut short: the old bytes
+            // after it, or zeros where the cut reached the page but not yet the size.
+            const auto zero = [](const char* from, const char* to) {
+                return std::all_of(from, to, [](char c) { return c == 0; });
+            };
             const bool isNewThenOld =
                 newLength > 0 && newLength < static_cast<std::int64_t>(length) &&
                 oldLength == static_cast<std::int64_t>(length) &&
                 digestOf(block, static_cast<std::size_t>(newLength)) ==
                     digests.substr(index, digestSize) &&
-                std::memcmp(block + newLength, old.data() + b + newLength,
-                            length - static_cast<std::size_t>(newLength)) == 0;
+                (std::memcmp(block + newLength, old.data() + b + newLength,
+                             length - static_cast<std::size_t>(newLength)) == 0 ||
+                 zero(block + newLength, block + length));
+            const bool isCutToZero =
+                newSize < oldSize && start >= newSize && zero(block, block + length);
+            // The file still at its old size, which ends inside a block, with the new content
+            // up to there.
+            const bool isNewToOldEnd =
+                size == oldSize && start + static_cast<std::int64_t>(length) == oldSize &&
+                newLength > static_cast<std::int64_t>(length) &&
+                digestOf(block, length) ==
+                    core::Bytes(header.newToOldEnd, header.newToOldEnd + digestSize);
             untouched = untouched && isOld;
             done = done && isNew;
-            mixed = mixed && (isOld || isNew || isZero || isNewThenOld);
+            mixed =
+                mixed && (isOld || isNew || isZero || isNewThenOld || isNewToOldEnd || isCutToZero);
         }
         at += static_cast<std::int64_t>(got);
     }
@@ -392,7 +417,7 @@ core::FileResult<Journal> Journal::keep(const Place& place, int fd, const Conten
     header.newSize = content.size;
     header.block = blockSize;
     core::Bytes digests;
-    if (const int code = newDigests(content, digests))
+    if (const int code = newDigests(content, header, digests))
         return core::fail(code == sourceChanged ? problemAt(Problem::Changed, {})
                                                 : systemError(target, code));
     header.contentAt =
