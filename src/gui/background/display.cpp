@@ -2,6 +2,7 @@
 
 #include "core/command_line.h"
 #include "gui/background/library.h"
+#include "os/posix/fd.h"
 
 #include <X11/Xauth.h>
 
@@ -61,9 +62,7 @@ core::Bytes environment(const char* name)
 // A connection that no program of the copy's starts inherits.
 void keepFromChildren(int fd)
 {
-    const int flags = ::fcntl(fd, F_GETFD);
-    if (flags >= 0)
-        ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+    (void)os::posix::setCloseOnExec(fd, true);
 }
 
 void closeIfOpen(int& fd)
@@ -309,19 +308,11 @@ std::optional<core::Bytes> authorityBytes(const char* name)
     core::Bytes bytes;
     if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
         status.st_size <= largestAuthorityFile) {
-        // A byte more than it holds, to see whether it grew meanwhile.
-        bytes.resize(static_cast<std::size_t>(status.st_size) + 1);
-        std::size_t have = 0;
-        while (have < bytes.size()) {
-            const ssize_t got = ::read(fd, bytes.data() + have, bytes.size() - have);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            have += static_cast<std::size_t>(got);
-        }
-        // One that grows while it is read is written to meanwhile: no cookie is taken from it.
-        bytes.resize(have < bytes.size() ? have : 0);
+        // One that changes its size while it is read is written to meanwhile: no cookie is
+        // taken from it.
+        if (os::posix::readToEnd(fd, bytes, largestAuthorityFile) != 0 ||
+            static_cast<off_t>(bytes.size()) != status.st_size)
+            bytes.clear();
     }
     ::close(fd);
     if (bytes.empty())

@@ -37,19 +37,6 @@ std::vector<char*> argumentsOf(const core::Bytes& program, const std::vector<cor
     return arguments;
 }
 
-bool writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(wrote));
-    }
-    return true;
-}
-
 // The message in a file of memory rather than a pipe, so that a long prompt never waits for
 // the reader.
 os::posix::Fd request(const core::Bytes& prompt, core::MessageStyle style, const core::Bytes& title)
@@ -57,7 +44,8 @@ os::posix::Fd request(const core::Bytes& prompt, core::MessageStyle style, const
     os::posix::Fd fd(::memfd_create("skyvane-message", MFD_CLOEXEC));
     if (!fd.valid())
         return fd;
-    if (!writeAll(fd.get(), core::messageRequest::format({style, title, prompt})) ||
+    const core::Bytes message = core::messageRequest::format({style, title, prompt});
+    if (os::posix::writeAll(fd.get(), message.data(), message.size()) != 0 ||
         ::lseek(fd.get(), 0, SEEK_SET) != 0)
         return os::posix::Fd();
     return fd;
@@ -119,7 +107,7 @@ std::optional<Message> Message::show(const core::Bytes& prompt, core::MessageSty
         if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != parent)
             ::_exit(127);
         const bool moved = input.get() == STDIN_FILENO
-                               ? ::fcntl(STDIN_FILENO, F_SETFD, 0) == 0
+                               ? os::posix::setCloseOnExec(STDIN_FILENO, false)
                                : ::dup2(input.get(), STDIN_FILENO) == STDIN_FILENO;
         if (!moved)
             ::_exit(127);

@@ -2,6 +2,7 @@
 
 #include "gui/background/library.h"
 #include "gui/xsmp/description.h"
+#include "os/posix/fd.h"
 
 #include <X11/ICE/ICElib.h>
 #include <X11/SM/SMlib.h>
@@ -111,8 +112,7 @@ void takePart(Shared& shared)
     const int fd = sm.connectionNumber(sm.iceConnection(connection));
     // libICE leaves its socket open across exec; the programs the copy starts have no business
     // with the session manager.
-    if (const int flags = ::fcntl(fd, F_GETFD); flags >= 0)
-        ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+    (void)os::posix::setCloseOnExec(fd, true);
     xsmp::describe(sm.setProperties, connection);
     pollfd polled[2] = {{fd, POLLIN, 0}, {shared.stopFd, POLLIN, 0}};
     while (!shared.sessionOver) {

@@ -17,6 +17,8 @@
 #include "gui/qt/form1_window.h"
 #include "gui/qt/look.h"
 #include "gui/qt/text.h"
+#include "os/posix/errors.h"
+#include "os/posix/fd.h"
 #include "os/posix/posix_system.h"
 
 #include <QApplication>
@@ -45,17 +47,8 @@ constexpr int answeredStatus = 100;
 core::Result<core::messageRequest::Message, core::Bytes> readMessageRequest()
 {
     core::Bytes input;
-    char chunk[65536];
-    for (;;) {
-        const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return core::fail(core::Bytes(std::strerror(errno)));
-        if (got == 0)
-            break;
-        input.append(chunk, static_cast<std::size_t>(got));
-    }
+    if (const int code = os::posix::readToEnd(STDIN_FILENO, input, core::largestRead))
+        return core::fail(os::posix::englishReason(code));
     return core::messageRequest::parse(input);
 }
 

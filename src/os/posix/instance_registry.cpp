@@ -110,8 +110,7 @@ bool InstanceRegistry::takeBackgroundRole()
 
 int InstanceRegistry::keepAcrossExec()
 {
-    const int flags = copies_.valid() ? ::fcntl(copies_.get(), F_GETFD) : -1;
-    if (flags < 0 || ::fcntl(copies_.get(), F_SETFD, flags & ~FD_CLOEXEC) != 0)
+    if (!copies_.valid() || !setCloseOnExec(copies_.get(), false))
         return -1;
     return copies_.get();
 }
@@ -121,7 +120,7 @@ void InstanceRegistry::takeOver(int fd)
     asked_ = true;
     answer_ = true;
     // Not handed on again to whatever this program starts.
-    if (fd >= 0 && ::fcntl(fd, F_SETFD, FD_CLOEXEC) == 0)
+    if (fd >= 0 && setCloseOnExec(fd, true))
         copies_ = Fd(fd);
 }
 
