@@ -26,10 +26,10 @@ int main(int argc, char* argv[])
     using namespace skyvane;
     namespace background = gui::background;
     const std::vector<core::Bytes> words(argv + 1, argv + argc);
-    if (const std::optional<core::Bytes> reply =
+    if (const std::optional<core::commandLine::Reply> reply =
             core::commandLine::reply({words.begin(), words.end()})) {
-        std::fputs(reply->c_str(), stdout);
-        return 0;
+        std::fputs(reply->text.c_str(), reply->status == 0 ? stdout : stderr);
+        return reply->status;
     }
     // Past a file size limit a write must fail and be reported like any other failure, not
     // kill the copy; a session manager or a display that goes away must not either.
