@@ -72,10 +72,10 @@ TEST(CommandLine, WindowsHelpIsAskedForAsWindowsCommandsAreAsked)
         std::vector<std::string_view> words;
         bool help;
     } cases[] = {
-        {{"/?"}, true},          {{"-h"}, true},         {{"--help"}, true},
-        {{"--HELP"}, true},      {{"-H"}, true},         {{"/settings", "/?"}, true},
-        {{}, false},             {{"/settings"}, false}, {{"/S"}, false},
-        {{"--foo"}, false},      {{"/??"}, false},       {{"x/?"}, false},
+        {{"/?"}, true},     {{"-h"}, true},         {{"--help"}, true},
+        {{"--HELP"}, true}, {{"-H"}, true},         {{"/settings", "/?"}, true},
+        {{}, false},        {{"/settings"}, false}, {{"/S"}, false},
+        {{"--foo"}, false}, {{"/??"}, false},       {{"x/?"}, false},
     };
     for (const auto& c : cases) {
         std::string words;

@@ -30,8 +30,10 @@ for program in skyvane skyvane-qt; do
     status=0
     (cd "$app" && exec env -u DISPLAY -u WAYLAND_DISPLAY "./$program" --foo) >"$work/out" 2>"$work/err" || status=$?
     [[ $status -eq 2 && ! -s $work/out ]] || fail "$program --foo ended with status $status: $(cat "$work/out")"
-    [[ $(head -n 1 "$work/err") == "skyvane: unknown option '--foo'" ]] && grep -q -- "skyvane --help" "$work/err" ||
+    if [[ $(head -n 1 "$work/err") != "skyvane: unknown option '--foo'" ]] ||
+        ! grep -q -- "skyvane --help" "$work/err"; then
         fail "$program --foo said: $(cat "$work/err")"
+    fi
 done
 out=$(cd "$app" && env -u DISPLAY -u WAYLAND_DISPLAY ./skyvane -h) || fail "skyvane -h ended with status $?"
 [[ $out == "Usage: skyvane "*"-h"* ]] || fail "-h printed: $out"
