@@ -34,6 +34,8 @@ struct Outline {
     std::optional<Bytes> target;
     std::optional<Bytes> interval;
     std::size_t panoramas = 0;
+    // Of the part of the file walked: the whole of it where the panoramas were counted.
+    TextForm form;
 };
 // Creates the file when it is missing, then opens it for reading.
 [[nodiscard]] Result<std::unique_ptr<FileReading>, Error> open(System& system, const Bytes& path);

@@ -49,6 +49,9 @@ public:
     core::FileStatus writeFile(const core::Bytes& path, const core::Bytes& content) override;
     core::CopyStatus copyFile(const core::Bytes& source, const core::Bytes& target) override;
     void returnFreedMemory() override { ++memoryReturns; }
+    // What each read of the settings file told of its values, in turn.
+    std::vector<bool> utf8Told;
+    void valuesAreUtf8(bool utf8) override { utf8Told.push_back(utf8); }
 
     // The content of path, or "(none)".
     core::Bytes contentOf(const core::Bytes& path) const;

@@ -69,6 +69,11 @@ core::CopyStatus Win32System::copyFile(const core::Bytes& source, const core::By
     return win32::copyFile(source, target);
 }
 
+void Win32System::valuesAreUtf8(bool utf8)
+{
+    valuesInUtf8(utf8);
+}
+
 void Win32System::returnFreedMemory()
 {
     // The C run time's heap and the process heap each keep freed blocks for later.
