@@ -89,6 +89,11 @@ void placeBesideParent(QWidget* dialog, const core::forms::Window& drawn)
     const QScreen* screen = ownerShown ? owner->screen() : QGuiApplication::primaryScreen();
     core::forms::Placement placement;
     placement.ownerShown = ownerShown;
+    // X11 measures from the corner of the whole screen, which is the primary monitor's only
+    // where that monitor lies at the top left; the drawn places are measured from the primary
+    // monitor's, as Windows measures them.
+    if (const QScreen* primary = QGuiApplication::primaryScreen())
+        placement.origin = {primary->geometry().left(), primary->geometry().top()};
     // The dialog's frame is not known before it is shown; the owner's is the best guess.
     QSize frame = dialog->size();
     if (ownerShown) {

@@ -25,7 +25,8 @@ void loadFonts(bool withItalic = false);
 // Moves a dialog to its place beside its parent, the settings window, by the core's rule: where
 // the settings window is at its drawn place, the dialog is at its own, and wherever the settings
 // window was moved, the dialog follows, on the settings window's screen and inside it. Without a
-// shown parent, the drawn place.
+// shown parent (the settings window itself), the drawn place from the primary monitor's top
+// left corner, whole on that monitor.
 void placeBesideParent(QWidget* dialog, const core::forms::Window& drawn);
 
 // Return and the keypad's Enter click a focused button of window, as Space does.
