@@ -99,6 +99,7 @@ void Form1Window::buildControls()
     Text3 = controls->get<QLineEdit>("Text3");
     setWindowIcon(look::programIcon());
     setFixedSize(size());
+    look::followScale(this);
     desktop::followMaximizedSize(this);
     // Opens at its drawn place on the primary monitor, whole on it.
     look::placeBesideParent(this, core::forms::form1());

@@ -29,6 +29,10 @@ void loadFonts(bool withItalic = false);
 // left corner, whole on that monitor.
 void placeBesideParent(QWidget* dialog, const core::forms::Window& drawn);
 
+// Keeps window's size, in device-independent pixels, when it moves to a screen of another scale:
+// it is laid out again at the new scale, whole, as a Windows window is on WM_DPICHANGED.
+void followScale(QWidget* window);
+
 // Return and the keypad's Enter click a focused button of window, as Space does.
 void clickButtonsOnReturn(QWidget* window);
 
