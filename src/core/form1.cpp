@@ -277,7 +277,7 @@ bool Form1::readSettings()
     if (!opened)
         return readFailed(opened.error());
     Result<settings::Outline, settings::Error> read =
-        settings::outline(*opened.value(), settingsPath(), ticking);
+        settings::outline(*opened.value(), settingsPath(), ticking, system.namesAreText());
     if (!read)
         return readFailed(read.error());
     fileOnDisk = std::move(opened.value());

@@ -18,7 +18,7 @@ Result<Contents, Error> load(System& system, const Bytes& path, Bytes* room)
     FileResult<Bytes> read = system.readFile(path);
     if (!read)
         return fail(Error{path, read.error(), {}});
-    Contents contents = parse(read.value());
+    Contents contents = parse(read.value(), system.namesAreText());
     if (room)
         *room = std::move(read.value());
     return contents;
@@ -42,9 +42,10 @@ Error systemSaid(const Bytes& path, int code)
 }
 
 // Walks the file from its start until walk has what it keeps (and, with toTheEnd, to the end),
-// past the mark where the file begins with one; with form given, notes how its text was written.
+// past the mark where the file begins with one; with form given, notes how its text was written
+// (whether it is UTF-8 only with checkUtf8).
 Result<void, Error> walkThrough(FileReading& file, const Bytes& path, LineWalk& walk, bool toTheEnd,
-                                TextForm* form = nullptr)
+                                TextForm* form = nullptr, bool checkUtf8 = false)
 {
     // A piece small enough to be no memory worth counting, big enough that reading it costs
     // next to nothing beside the copy from the page cache.
@@ -74,7 +75,8 @@ Result<void, Error> walkThrough(FileReading& file, const Bytes& path, LineWalk& 
                 form->mark = true;
         }
         first = false;
-        check.feed(text);
+        if (checkUtf8)
+            check.feed(text);
         // A line of the file as long as a read may be (largestRead) takes that much memory,
         // which a small machine may not have: an answer, not an abort.
         try {
@@ -83,18 +85,21 @@ Result<void, Error> walkThrough(FileReading& file, const Bytes& path, LineWalk& 
             return fail(systemSaid(path, ENOMEM));
         }
     }
-    if (form)
+    if (form && checkUtf8)
         form->utf8 = check.utf8();
     return {};
 }
 
 } // namespace
 
-Result<Outline, Error> outline(FileReading& file, const Bytes& path, bool countPanoramas)
+Result<Outline, Error> outline(FileReading& file, const Bytes& path, bool countPanoramas,
+                               bool checkUtf8)
 {
     LineWalk walk(0, 2);
     TextForm form;
-    if (Result<void, Error> walked = walkThrough(file, path, walk, countPanoramas, &form); !walked)
+    if (Result<void, Error> walked =
+            walkThrough(file, path, walk, countPanoramas, &form, checkUtf8);
+        !walked)
         return fail(walked.error());
     const std::size_t lines = walk.lines();
     return Outline{walk.kept(0), walk.kept(1), lines > 2 ? lines - 2 : 0, form};

@@ -87,15 +87,17 @@ void Utf8Check::feed(std::string_view piece)
     }
 }
 
-Contents parse(const Bytes& bytes)
+Contents parse(const Bytes& bytes, bool checkUtf8)
 {
     Contents contents;
     const std::size_t start =
         std::string_view(bytes).substr(0, utf8Mark.size()) == utf8Mark ? utf8Mark.size() : 0;
     contents.form.mark = start != 0;
-    Utf8Check check;
-    check.feed(std::string_view(bytes).substr(start));
-    contents.form.utf8 = check.utf8();
+    if (checkUtf8) {
+        Utf8Check check;
+        check.feed(std::string_view(bytes).substr(start));
+        contents.form.utf8 = check.utf8();
+    }
     Lines lines(bytes, start);
     std::string_view line;
     if (lines.next(line))

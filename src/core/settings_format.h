@@ -93,8 +93,9 @@ private:
     std::size_t nextLf;
 };
 
-// The bytes of each value are kept as they are; a mark before the first is left out.
-Contents parse(const Bytes& bytes);
+// The bytes of each value are kept as they are; a mark before the first is left out. Whether
+// the rest is UTF-8 beyond ASCII is looked at where asked.
+Contents parse(const Bytes& bytes, bool checkUtf8 = true);
 // Every line, the last one included, ends with CR LF; the mark comes first where asked for.
 Bytes serialise(Lent values);
 // The same into bytes, whose old content goes and whose room is used again.

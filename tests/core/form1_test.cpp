@@ -647,6 +647,22 @@ TEST_F(Form1Rules, ASettingsFileIsSavedInTheFormItWasReadIn)
     }
 }
 
+// Where names are bytes (Linux), a file is not looked through for UTF-8: its values are the
+// names as they are. The mark is still no part of the target.
+TEST_F(Form1Rules, WhereNamesAreBytesOnlyTheMarkTellsUtf8)
+{
+    system.textNames = false;
+    const Bytes lines = core::settings::serialise({"/aw/J\xc3\xbcrgen.bmp", "5", {"/p/a.bmp"}});
+    for (const Role role : {Role::Settings, Role::Background}) {
+        for (const bool marked : {false, true}) {
+            system.utf8Told.clear();
+            start(role, (marked ? Bytes(core::settings::utf8Mark) : Bytes()) + lines);
+            EXPECT_EQ(form->sigpathValue(), "/aw/J\xc3\xbcrgen.bmp");
+            EXPECT_EQ(system.utf8Told, std::vector<bool>{marked});
+        }
+    }
+}
+
 // The background copy walks the file rather than reading it whole: the mark is no part of the
 // target it copies over, and the walk that counts the list tells how the values are written.
 TEST_F(Form1Rules, TheBackgroundCopyTakesTheTargetWithoutTheMark)

@@ -49,7 +49,10 @@ public:
     core::FileStatus writeFile(const core::Bytes& path, const core::Bytes& content) override;
     core::CopyStatus copyFile(const core::Bytes& source, const core::Bytes& target) override;
     void returnFreedMemory() override { ++memoryReturns; }
-    // What each read of the settings file told of its values, in turn.
+    // Names as Windows has them, text in a code page, unless told otherwise; what each read of
+    // the settings file told of its values, in turn.
+    bool textNames = true;
+    bool namesAreText() const override { return textNames; }
     std::vector<bool> utf8Told;
     void valuesAreUtf8(bool utf8) override { utf8Told.push_back(utf8); }
 
