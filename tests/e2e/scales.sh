@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Two monitors of scales 1 and 2: the settings window and Help, moved to the monitor of the
-# other scale, are laid out again at its scale, whole (twice as many pixels each way on the
-# monitor of scale 2), and back again; as Windows lays its windows out on WM_DPICHANGED.
+# Two monitors of scales 1 and 2: the settings window, Help and a message, moved to the monitor
+# of the other scale, are laid out again at its scale, whole (twice as many pixels each way on
+# the monitor of scale 2), and back again; as Windows lays its windows out on WM_DPICHANGED.
 source "$(dirname "$0")/../lib/x11.sh"
 SKYVANE_SCREENS=2 start_x
 export QT_SCREEN_SCALE_FACTORS='1;2'
@@ -23,19 +23,30 @@ moved_and_sized() {
 }
 twice() { awk -Fx '{ print $1 * 2 "x" $2 * 2 }' <<<"$1"; }
 
-for window in settings help; do
+for window in settings help message; do
     echo "$window"
     w=$main
-    if [[ $window == help ]]; then
+    case $window in
+    help)
         keys "$main" alt+h
         wait_window "$settings" "$TITLE_HELP"
         w=$WINDOW
-    fi
+        ;;
+    message) # Update Now without a target
+        keys "$main" alt+u
+        wait_window "$settings" '^No Signature file specified\.\.\.$'
+        w=$WINDOW
+        ;;
+    esac
     single=$(size "$w")
     [[ -n $single ]] || fail "no size for the $window window"
     moved_and_sized "$w" 1400 60 "$(twice "$single")"
     moved_and_sized "$w" 100 60 "$single"
     moved_and_sized "$w" 1500 100 "$(twice "$single")"
     moved_and_sized "$w" 200 100 "$single"
+    case $window in
+    help) keys "$w" Escape && wait_no_window "$settings" "$TITLE_HELP" ;;
+    message) keys "$w" Return && wait_no_window "$settings" '^No Signature file specified\.\.\.$' ;;
+    esac
 done
 echo "scales: ok"

@@ -167,6 +167,7 @@ core::Answer QtDialogs::messageBox(QWidget* owner, const QString& prompt, core::
     using core::Answer;
     QMessageBox box(owner);
     desktop::followMaximizedSize(&box, true);
+    look::followScale(&box);
     if (owner)
         desktop::dismissWhenMinimized(&box);
     box.setWindowTitle(title);
