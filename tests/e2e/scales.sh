@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Two monitors of scales 1 and 2: the settings window, Help and a message, moved to the monitor
-# of the other scale, are laid out again at its scale, whole (twice as many pixels each way on
-# the monitor of scale 2), and back again; as Windows lays its windows out on WM_DPICHANGED.
+# Two monitors of scales 1 and 2: the settings window, Help, a message and the Open dialog,
+# moved to the monitor of the other scale, are laid out again at its scale, whole (twice as
+# many pixels each way on the monitor of scale 2), and back again; as Windows lays its windows
+# out on WM_DPICHANGED.
 source "$(dirname "$0")/../lib/x11.sh"
 SKYVANE_SCREENS=2 start_x
 export QT_SCREEN_SCALE_FACTORS='1;2'
@@ -23,7 +24,7 @@ moved_and_sized() {
 }
 twice() { awk -Fx '{ print $1 * 2 "x" $2 * 2 }' <<<"$1"; }
 
-for window in settings help message; do
+for window in settings help message open; do
     echo "$window"
     w=$main
     case $window in
@@ -37,6 +38,11 @@ for window in settings help message; do
         wait_window "$settings" '^No Signature file specified\.\.\.$'
         w=$WINDOW
         ;;
+    open)
+        keys "$main" alt+a
+        wait_window "$settings" '^Select a Panorama File$'
+        w=$WINDOW
+        ;;
     esac
     single=$(size "$w")
     [[ -n $single ]] || fail "no size for the $window window"
@@ -47,6 +53,7 @@ for window in settings help message; do
     case $window in
     help) keys "$w" Escape && wait_no_window "$settings" "$TITLE_HELP" ;;
     message) keys "$w" Return && wait_no_window "$settings" '^No Signature file specified\.\.\.$' ;;
+    open) keys "$w" Escape && wait_no_window "$settings" '^Select a Panorama File$' ;;
     esac
 done
 echo "scales: ok"

@@ -228,6 +228,7 @@ std::optional<QString> QtDialogs::showOpen(QWidget* owner, const Open& request)
     if (!request.fileName.isEmpty())
         picker.selectFile(request.fileName);
     fitColumnsAndCentre(picker, owner);
+    look::followScale(&picker);
     if (picker.exec() == QDialog::Accepted && !picker.selectedFiles().isEmpty())
         return picker.selectedFiles().constFirst();
     return std::nullopt;
