@@ -23,6 +23,8 @@ SetCompressor /SOLID lzma
 !endif
 !define VERSION "1.0"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Skyvane"
+!define PUBLISHER "The Skyvane developers"
+!define HOMEPAGE "https://github.com/skyvane/skyvane"
 ; The class of Form1's window, which every copy has: shown in a settings copy, hidden in the
 ; background copy.
 !define FORM1_CLASS "SkyvaneForm1"
@@ -144,6 +146,9 @@ Section "Skyvane" SectionProgram
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "Skyvane"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\skyvane.exe,0"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "URLInfoAbout" "${HOMEPAGE}"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "HelpLink" "${HOMEPAGE}/issues"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
     WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
@@ -161,9 +166,13 @@ Section "Start Skyvane when I log in" SectionStartup
 SectionEnd
 
 Section "-After"
-    ; A reinstall without the option takes the earlier one's entry away.
-    ${IfNot} ${SectionIsSelected} ${SectionStartup}
+    ; A reinstall without the option takes the earlier one's entry away. The choice is kept
+    ; for the next reinstall, which offers it again as the user left it.
+    ${If} ${SectionIsSelected} ${SectionStartup}
+        WriteRegDWORD HKCU "${UNINSTALL_KEY}" "StartAtLogin" 1
+    ${Else}
         Delete "$SMSTARTUP\Skyvane.lnk"
+        WriteRegDWORD HKCU "${UNINSTALL_KEY}" "StartAtLogin" 0
     ${EndIf}
     ; The background copy that ran before the update runs again, from the new program.
     ${If} $EndedBackground = 1
@@ -190,6 +199,28 @@ Section /o "un.Remove my settings (skyvane.ini)" SectionUninstallSettings
     Delete "$INSTDIR\skyvane.ini"
     RMDir "$INSTDIR"
 SectionEnd
+
+; A reinstall offers starting at login as the last install left it: as it recorded the choice,
+; or, for an install that recorded none, as its Startup shortcut shows it. A first install
+; offers it ticked.
+Function .onInit
+    ClearErrors
+    ReadRegDWORD $0 HKCU "${UNINSTALL_KEY}" "StartAtLogin"
+    ${If} ${Errors}
+        ClearErrors
+        ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "UninstallString"
+        ${If} ${Errors}
+            Return
+        ${EndIf}
+        StrCpy $0 0
+        ${If} ${FileExists} "$SMSTARTUP\Skyvane.lnk"
+            StrCpy $0 1
+        ${EndIf}
+    ${EndIf}
+    ${If} $0 = 0
+        !insertmacro UnselectSection ${SectionStartup}
+    ${EndIf}
+FunctionEnd
 
 ; /REMOVESETTINGS ticks "Remove my settings" for an uninstall without pages (/S).
 Function un.onInit

@@ -325,6 +325,8 @@ bool Form1::readSettings()
         if (!read)
             return readFailed(read.error());
         settings::Contents& contents = read.value();
+        fileMark = contents.form.mark;
+        system.valuesAreUtf8(contents.form.isUtf8());
         takeValues(contents.target, contents.interval);
         setEntries(std::move(contents.panoramas));
         return true;
@@ -338,11 +340,12 @@ bool Form1::readSettings()
     if (!opened)
         return readFailed(opened.error());
     Result<settings::Outline, settings::Error> read =
-        settings::outline(*opened.value(), settingsPath(), ticking);
+        settings::outline(*opened.value(), settingsPath(), ticking, system.namesAreText());
     if (!read)
         return readFailed(read.error());
     fileOnDisk = std::move(opened.value());
     listOnFile = std::move(read.value());
+    system.valuesAreUtf8(listOnFile.form.isUtf8());
     takeValues(listOnFile.target, listOnFile.interval);
     return true;
 }
@@ -378,7 +381,7 @@ bool Form1::saveSettings()
     // The list is lent to the write, not copied: with a long list the copy alone would cost more
     // than the rest of Save and Exit.
     const Result<void, settings::Error> written =
-        settings::write(system, settingsPath(), {Sigpath, Text3, List1}, &fileRoom);
+        settings::write(system, settingsPath(), {Sigpath, Text3, List1, fileMark}, &fileRoom);
     if (written)
         return true;
     tell(texts::settingsFailed("save", written.error()), MessageStyle::OkOnly,

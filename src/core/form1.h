@@ -144,7 +144,8 @@ private:
     FileDialog savedial{"Select a Panorama File", "Bitmaps (*.bmp)", "*.bmp", {}, false, {}};
 
     bool ticking = false;
-    bool unread = false; // the settings copy could not read the file it would save over
+    bool fileMark = false; // the file read began with a byte-order mark, which a save keeps
+    bool unread = false;   // the settings copy could not read the file it would save over
     int messagesShown = 0;
     int modalDepth = 0;
 };

@@ -283,12 +283,13 @@ Bytes words(std::string_view caption)
 Point placeBeside(const Window& window, const Window& owner, const Placement& placement)
 {
     const int dpi = placement.dpi;
-    Point at{pixels(window.at.left, dpi), pixels(window.at.top, dpi)};
+    Point at{placement.origin.x + pixels(window.at.left, dpi),
+             placement.origin.y + pixels(window.at.top, dpi)};
     if (placement.ownerShown) {
         // The offset of the two drawn places as each is drawn on the screen, so that with the
         // owner at its own drawn place the window is at exactly its own.
-        at.x = placement.ownerAt.x + at.x - pixels(owner.at.left, dpi);
-        at.y = placement.ownerAt.y + at.y - pixels(owner.at.top, dpi);
+        at.x = placement.ownerAt.x + pixels(window.at.left, dpi) - pixels(owner.at.left, dpi);
+        at.y = placement.ownerAt.y + pixels(window.at.top, dpi) - pixels(owner.at.top, dpi);
     }
     const Rect& room = placement.workArea;
     if (room.width > 0 && room.height > 0) {

@@ -119,7 +119,8 @@ struct Point {
 // frame), and moved as little as it takes to lie whole within the work area of the owner's
 // screen (where the area is smaller than the window, at its top left corner). frameWidth and
 // frameHeight: the window's outer size. Without an owner on the screen, the window opens at its
-// own drawn place, kept within the work area the same way.
+// own drawn place, measured from origin (the primary monitor's top left corner, as Windows
+// measures every place), kept within the work area the same way.
 struct Placement {
     Point ownerAt;
     bool ownerShown = false;
@@ -127,6 +128,7 @@ struct Placement {
     int frameHeight = 0;
     Rect workArea; // pixels
     int dpi = 96;
+    Point origin = {};
 };
 Point placeBeside(const Window& window, const Window& owner, const Placement& placement);
 

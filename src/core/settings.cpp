@@ -17,7 +17,7 @@ Result<Contents, Error> load(System& system, const Bytes& path, Bytes* room)
     FileResult<Bytes> read = system.readFile(path);
     if (!read)
         return fail(Error{path, read.error(), {}});
-    Contents contents = parse(read.value());
+    Contents contents = parse(read.value(), system.namesAreText());
     if (room)
         *room = std::move(read.value());
     return contents;
@@ -43,8 +43,11 @@ Error outOfMemory(const Bytes& path)
     return Error{path, FileError{Problem::System, path, ENOMEM, "Cannot allocate memory"}, {}};
 }
 
-// Walks the file from its start until walk has what it keeps (and, with toTheEnd, to the end).
-Result<void, Error> walkThrough(FileReading& file, const Bytes& path, LineWalk& walk, bool toTheEnd)
+// Walks the file from its start until walk has what it keeps (and, with toTheEnd, to the end),
+// past the mark where the file begins with one; with form given, notes how its text was written
+// (whether it is UTF-8 only with checkUtf8).
+Result<void, Error> walkThrough(FileReading& file, const Bytes& path, LineWalk& walk, bool toTheEnd,
+                                TextForm* form = nullptr, bool checkUtf8 = false)
 {
     // A piece small enough to be no memory worth counting, big enough that reading it costs
     // next to nothing beside the copy from the page cache.
@@ -52,32 +55,56 @@ Result<void, Error> walkThrough(FileReading& file, const Bytes& path, LineWalk& 
     const std::unique_ptr<char[]> piece(new char[pieceSize]);
     if (const FileStatus rewound = file.rewind(); !rewound)
         return fail(Error{path, rewound.error(), {}});
+    bool first = true;
+    Utf8Check check;
     while (toTheEnd || !walk.keptWhole()) {
-        const FileResult<std::size_t> got = file.read(piece.get(), pieceSize);
-        if (!got)
-            return fail(Error{path, got.error(), {}});
-        if (got.value() == 0)
+        std::size_t filled = 0;
+        // The first piece holds the whole mark, however few bytes a read gives.
+        do {
+            const FileResult<std::size_t> got = file.read(piece.get() + filled, pieceSize - filled);
+            if (!got)
+                return fail(Error{path, got.error(), {}});
+            if (got.value() == 0)
+                break;
+            filled += got.value();
+        } while (first && filled < utf8Mark.size());
+        if (filled == 0)
             break;
+        std::string_view text(piece.get(), filled);
+        if (first && text.substr(0, utf8Mark.size()) == utf8Mark) {
+            text.remove_prefix(utf8Mark.size());
+            if (form)
+                form->mark = true;
+        }
+        first = false;
+        if (checkUtf8)
+            check.feed(text);
         // A line of the file as long as a read may be (largestRead) takes that much memory,
         // which a small machine may not have: an answer, not an abort.
         try {
-            walk.feed({piece.get(), got.value()});
+            walk.feed(text);
         } catch (const std::bad_alloc&) {
             return fail(outOfMemory(path));
         }
     }
+    if (form && checkUtf8)
+        form->utf8 = check.utf8();
     return {};
 }
 
 } // namespace
 
-Result<Outline, Error> outline(FileReading& file, const Bytes& path, bool countPanoramas)
+Result<Outline, Error> outline(FileReading& file, const Bytes& path, bool countPanoramas,
+                               bool checkUtf8)
 {
     LineWalk walk(0, 2);
-    if (Result<void, Error> walked = walkThrough(file, path, walk, countPanoramas); !walked)
+    TextForm form;
+    if (Result<void, Error> walked =
+            walkThrough(file, path, walk, countPanoramas, &form, checkUtf8);
+        !walked)
         return fail(walked.error());
     const std::size_t lines = walk.lines();
-    return Outline{walk.kept(0), walk.kept(1), lines > 2 ? lines - 2 : 0};
+    return Outline{walk.kept(0), walk.kept(1), lines > 2 ? lines - 2 : 0, form};
 }
 
 Result<Bytes, Error> panoramaAt(FileReading& file, const Bytes& path, std::size_t index)

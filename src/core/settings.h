@@ -34,11 +34,14 @@ struct Outline {
     std::optional<Bytes> target;
     std::optional<Bytes> interval;
     std::size_t panoramas = 0;
+    // Of the part of the file walked: the whole of it where the panoramas were counted.
+    TextForm form;
 };
 // Creates the file when it is missing, then opens it for reading.
 [[nodiscard]] Result<std::unique_ptr<FileReading>, Error> open(System& system, const Bytes& path);
+// With checkUtf8, the form tells whether the part walked is UTF-8 beyond ASCII.
 [[nodiscard]] Result<Outline, Error> outline(FileReading& file, const Bytes& path,
-                                             bool countPanoramas);
+                                             bool countPanoramas, bool checkUtf8 = true);
 // Panorama index, below the count; an empty one where the file no longer reaches it.
 [[nodiscard]] Result<Bytes, Error> panoramaAt(FileReading& file, const Bytes& path,
                                               std::size_t index);

@@ -1,6 +1,8 @@
 #include "core/settings_format.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace skyvane::core::settings {
 
@@ -33,10 +35,70 @@ bool Lines::next(std::string_view& line)
     return true;
 }
 
-Contents parse(const Bytes& bytes)
+void Utf8Check::feed(std::string_view piece)
+{
+    const std::size_t size = piece.size();
+    std::size_t at = 0;
+    while (valid && at < size) {
+        if (pending == 0) {
+            // A list of paths is mostly ASCII: eight bytes at a time until one is beyond it.
+            std::uint64_t eight;
+            while (at + 8 <= size) {
+                std::memcpy(&eight, piece.data() + at, 8);
+                if (eight & 0x8080808080808080u)
+                    break;
+                at += 8;
+            }
+            while (at < size && static_cast<unsigned char>(piece[at]) < 0x80)
+                ++at;
+            if (at == size)
+                return;
+            const auto lead = static_cast<unsigned char>(piece[at++]);
+            beyondAscii = true;
+            low = 0x80;
+            high = 0xBF;
+            if (lead >= 0xC2 && lead <= 0xDF) {
+                pending = 1;
+            } else if (lead >= 0xE0 && lead <= 0xEF) {
+                pending = 2;
+                if (lead == 0xE0)
+                    low = 0xA0; // else overlong
+                else if (lead == 0xED)
+                    high = 0x9F; // else a surrogate
+            } else if (lead >= 0xF0 && lead <= 0xF4) {
+                pending = 3;
+                if (lead == 0xF0)
+                    low = 0x90; // else overlong
+                else if (lead == 0xF4)
+                    high = 0x8F; // else past U+10FFFF
+            } else {
+                valid = false;
+            }
+            continue;
+        }
+        const auto next = static_cast<unsigned char>(piece[at++]);
+        if (next < low || next > high) {
+            valid = false;
+            return;
+        }
+        low = 0x80;
+        high = 0xBF;
+        --pending;
+    }
+}
+
+Contents parse(const Bytes& bytes, bool checkUtf8)
 {
     Contents contents;
-    Lines lines(bytes);
+    const std::size_t start =
+        std::string_view(bytes).substr(0, utf8Mark.size()) == utf8Mark ? utf8Mark.size() : 0;
+    contents.form.mark = start != 0;
+    if (checkUtf8) {
+        Utf8Check check;
+        check.feed(std::string_view(bytes).substr(start));
+        contents.form.utf8 = check.utf8();
+    }
+    Lines lines(bytes, start);
     std::string_view line;
     if (lines.next(line))
         contents.target.emplace(line);
@@ -142,11 +204,13 @@ void serialiseInto(Bytes& bytes, Lent values)
 {
     // Room for every line up front, so that a long list is not copied again and again as the
     // buffer grows.
-    std::size_t expected = values.target.size() + values.interval.size() + 4;
+    std::size_t expected = utf8Mark.size() + values.target.size() + values.interval.size() + 4;
     for (const Bytes& entry : values.panoramas)
         expected += entry.size() + 2;
     bytes.clear();
     bytes.reserve(expected);
+    if (values.mark)
+        bytes += utf8Mark;
     const auto appendLine = [&bytes](const Bytes& line) {
         bytes += line;
         bytes += "\r\n";

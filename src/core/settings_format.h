@@ -13,12 +13,42 @@ namespace skyvane::core::settings {
 
 inline constexpr char fileName[] = "skyvane.ini";
 
+// The byte-order mark that Notepad puts before a file it saves as UTF-8. It is no part of the
+// target's name: a read leaves it out, and a save of a file that had it puts it back.
+inline constexpr std::string_view utf8Mark = "\xEF\xBB\xBF";
+
+// Whether bytes fed in pieces are UTF-8 beyond ASCII: no sequence malformed, overlong, a
+// surrogate or past U+10FFFF, none cut off at the end, and at least one byte beyond ASCII. Text
+// in a single-byte code page such as Windows-1252 is almost never so, since each of its letters
+// beyond ASCII would have to be followed by just the right ones.
+class Utf8Check {
+public:
+    void feed(std::string_view piece);
+    bool utf8() const { return valid && pending == 0 && beyondAscii; }
+
+private:
+    bool valid = true;
+    bool beyondAscii = false;
+    int pending = 0;          // continuation bytes still due
+    unsigned char low = 0x80; // the range of the next one
+    unsigned char high = 0xBF;
+};
+
+// How the file's text was written, for a save to write it so again.
+struct TextForm {
+    bool mark = false; // it began with utf8Mark
+    bool utf8 = false; // past the mark, it is UTF-8 beyond ASCII (Utf8Check)
+    // Its values are UTF-8 text rather than the system's code page.
+    bool isUtf8() const { return mark || utf8; }
+};
+
 // What a read found. A value the file does not reach stays unset, and the caller keeps what
 // it had: an empty file sets nothing, a file of one line sets the target alone.
 struct Contents {
     std::optional<Bytes> target;
     std::optional<Bytes> interval;
     Entries panoramas;
+    TextForm form;
 };
 
 // What a write stores.
@@ -34,8 +64,11 @@ struct Lent {
     const Bytes& interval;
     const Entries& panoramas;
 
-    Lent(const Bytes& target, const Bytes& interval, const Entries& panoramas)
-        : target(target), interval(interval), panoramas(panoramas)
+    // The file begins with utf8Mark.
+    bool mark = false;
+
+    Lent(const Bytes& target, const Bytes& interval, const Entries& panoramas, bool mark = false)
+        : target(target), interval(interval), panoramas(panoramas), mark(mark)
     {
     }
     Lent(const Values& values) : Lent(values.target, values.interval, values.panoramas) {}
@@ -60,9 +93,10 @@ private:
     std::size_t nextLf;
 };
 
-// The bytes of each value are kept as they are.
-Contents parse(const Bytes& bytes);
-// Every line, the last one included, ends with CR LF.
+// The bytes of each value are kept as they are; a mark before the first is left out. Whether
+// the rest is UTF-8 beyond ASCII is looked at where asked.
+Contents parse(const Bytes& bytes, bool checkUtf8 = true);
+// Every line, the last one included, ends with CR LF; the mark comes first where asked for.
 Bytes serialise(Lent values);
 // The same into bytes, whose old content goes and whose room is used again.
 void serialiseInto(Bytes& bytes, Lent values);

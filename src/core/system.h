@@ -102,6 +102,14 @@ public:
         error.path = folder;
         return fail(std::move(error));
     }
+    // True where names are text in a code page (Windows) rather than bytes: only there does a
+    // read of the settings file look whether it is UTF-8 beyond ASCII.
+    virtual bool namesAreText() const { return false; }
+    // Told after each read of the settings file whether its values are UTF-8 text (the file
+    // begins with a byte-order mark, or, where names are text, is UTF-8 beyond ASCII). A system
+    // whose names are text turns the values into names, and names into values, by UTF-8 from
+    // then on, and by its code page otherwise; one whose names are bytes has nothing to do.
+    virtual void valuesAreUtf8(bool) {}
 
     // Hands the memory the program has freed back to the system, where the allocator would
     // keep it for later: the background copy lets go of a long list and then waits for

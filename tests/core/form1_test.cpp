@@ -853,6 +853,76 @@ TEST_F(Form1Rules, ValuesTheUserDidNotEditAreSavedByteForByte)
     EXPECT_EQ(system.contentOf(ini), saved);
 }
 
+// The files a Windows user's editors write: each is read without its byte-order mark, its
+// values said to be UTF-8 where they are, and saved after an edit in the form it was read in.
+TEST_F(Form1Rules, ASettingsFileIsSavedInTheFormItWasReadIn)
+{
+    const struct {
+        const char* name;
+        Bytes mark;
+        Bytes target; // the first line, past any mark
+        Bytes entry;
+        bool utf8;
+    } files[] = {
+        {"ANSI (Windows-1252)", "", "C:\\J\xfcrgen\\fall_day1.bmp", "C:\\p\\caf\xe9.bmp", false},
+        {"UTF-8", "", "C:\\J\xc3\xbcrgen\\fall_day1.bmp", "C:\\p\\caf\xc3\xa9.bmp", true},
+        {"UTF-8 with a mark", "\xef\xbb\xbf", "C:\\J\xc3\xbcrgen\\fall_day1.bmp",
+         "C:\\p\\\xe2\x82\xac.bmp", true},
+        {"ASCII", "", "C:\\aw\\fall_day1.bmp", "C:\\p\\a.bmp", false},
+        {"ASCII with a mark", "\xef\xbb\xbf", "C:\\aw\\fall_day1.bmp", "C:\\p\\a.bmp", true},
+        {"a mark alone", "\xef\xbb\xbf", "", "", true},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        system.utf8Told.clear();
+        const Bytes lines = core::settings::serialise({file.target, "5", {file.entry}});
+        start(Role::Settings, file.mark + (file.target.empty() ? Bytes() : lines));
+        EXPECT_EQ(form->sigpathValue(), file.target);
+        EXPECT_EQ(window.text1, file.target);
+        EXPECT_EQ(system.utf8Told, std::vector<bool>{file.utf8});
+        form->text3Change("7");
+        form->saveAndExit();
+        const Bytes edited = core::settings::serialise(
+            {file.target, "7", file.entry.empty() ? Entries{} : Entries{file.entry}});
+        EXPECT_EQ(system.contentOf(ini), file.mark + edited);
+    }
+}
+
+// Where names are bytes (Linux), a file is not looked through for UTF-8: its values are the
+// names as they are. The mark is still no part of the target.
+TEST_F(Form1Rules, WhereNamesAreBytesOnlyTheMarkTellsUtf8)
+{
+    system.textNames = false;
+    const Bytes lines = core::settings::serialise({"/aw/J\xc3\xbcrgen.bmp", "5", {"/p/a.bmp"}});
+    for (const Role role : {Role::Settings, Role::Background}) {
+        for (const bool marked : {false, true}) {
+            system.utf8Told.clear();
+            start(role, (marked ? Bytes(core::settings::utf8Mark) : Bytes()) + lines);
+            EXPECT_EQ(form->sigpathValue(), "/aw/J\xc3\xbcrgen.bmp");
+            EXPECT_EQ(system.utf8Told, std::vector<bool>{marked});
+        }
+    }
+}
+
+// The background copy walks the file rather than reading it whole: the mark is no part of the
+// target it copies over, and the walk that counts the list tells how the values are written.
+TEST_F(Form1Rules, TheBackgroundCopyTakesTheTargetWithoutTheMark)
+{
+    for (const bool marked : {true, false}) {
+        SCOPED_TRACE(marked ? "with a mark" : "without");
+        system.utf8Told.clear();
+        system.files.erase(target);
+        system.pieceSize = 1; // the mark comes a byte a read
+        start(Role::Background, (marked ? Bytes(core::settings::utf8Mark) : Bytes()) +
+                                    core::settings::serialise({target, "1", {picture("a.bmp")}}));
+        EXPECT_EQ(form->sigpathValue(), target);
+        ticks(1);
+        EXPECT_EQ(system.contentOf(target), "picture a.bmp");
+        ASSERT_FALSE(system.utf8Told.empty());
+        EXPECT_EQ(system.utf8Told.back(), marked);
+    }
+}
+
 TEST_F(Form1Rules, CancelEndsWithoutSavingOrAsking)
 {
     const Bytes saved = core::settings::serialise({"t", "10", {"a"}});

@@ -125,6 +125,23 @@ TEST(Forms, ADialogOpensBesideItsOwnerAndWholeOnItsScreen)
          forms::form2(),
          {{166, 127}, true, 375, 405, {0, 0, 1920, 1536}, 144},
          {266, 210}},
+        // Drawn places are measured from the primary monitor's corner, wherever it lies.
+        {"the settings window, the primary monitor to the right",
+         forms::form1(),
+         {{}, false, 500, 400, {1280, 0, 1920, 1080}, 96, {1280, 0}},
+         {1390, 85}},
+        {"the settings window, the primary monitor below and too small for the drawn place",
+         forms::form1(),
+         {{}, false, 600, 400, {0, 1024, 640, 480}, 96, {0, 1024}},
+         {40, 1104}},
+        {"the primary monitor to the left of the screen's corner",
+         forms::form1(),
+         {{}, false, 500, 400, {-1920, 0, 1920, 1080}, 96, {-1920, 0}},
+         {-1810, 85}},
+        {"an owner on the screen, wherever the primary monitor is",
+         forms::form2(),
+         {{400, 300}, true, 250, 270, screen, 96, {1280, 0}},
+         {468, 355}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -203,3 +203,61 @@ TEST_F(SettingsStore, AValueHoldingALineBreakIsRefusedAndNothingIsWritten)
 }
 
 } // namespace
+
+namespace {
+
+// Which bytes are taken for UTF-8: the verdict is the same whether the bytes come whole or a
+// byte at a time, as the background copy's walk feeds them.
+TEST(SettingsText, Utf8IsToldFromTheCodePageByItsSequences)
+{
+    const struct {
+        const char* name;
+        Bytes bytes;
+        bool utf8;
+    } cases[] = {
+        {"ASCII alone", "C:\\aw\\a.bmp\r\n", false},
+        {"nothing", "", false},
+        {"two bytes", "caf\xc3\xa9", true},
+        {"three bytes", "\xe2\x82\xac", true},
+        {"four bytes", "\xf0\x9f\x8c\x85", true},
+        {"the last code point", "\xf4\x8f\xbf\xbf", true},
+        {"Windows-1252 letters", "J\xfcrgen caf\xe9", false},
+        {"1252 that looks like a lead byte", "\xc3 ", false},
+        {"cut off at the end", "caf\xc3", false},
+        {"a lone continuation byte", "\x80", false},
+        {"overlong two bytes", "\xc0\xaf", false},
+        {"overlong three bytes", "\xe0\x80\xaf", false},
+        {"overlong four bytes", "\xf0\x80\x80\xaf", false},
+        {"a surrogate", "\xed\xa0\x80", false},
+        {"past U+10FFFF", "\xf4\x90\x80\x80", false},
+        {"no lead byte beyond F4", "\xf5\x80\x80\x80", false},
+        {"a long ASCII run, then UTF-8", Bytes(37, 'a') + "\xc3\xa9" + Bytes(20, 'b'), true},
+        {"a long ASCII run, then 1252", Bytes(37, 'a') + "\xe9" + Bytes(20, 'b'), false},
+    };
+    for (const auto& c : cases) {
+        settings::Utf8Check whole;
+        whole.feed(c.bytes);
+        EXPECT_EQ(whole.utf8(), c.utf8) << c.name;
+        settings::Utf8Check bytewise;
+        for (const char byte : c.bytes)
+            bytewise.feed(std::string_view(&byte, 1));
+        EXPECT_EQ(bytewise.utf8(), c.utf8) << c.name << ", a byte at a time";
+    }
+}
+
+TEST(SettingsText, TheMarkIsNoPartOfTheTargetAndASaveWritesItBack)
+{
+    const Bytes mark(settings::utf8Mark);
+    const Contents marked = settings::parse(mark + "C:\\t.bmp\r\n5\r\n");
+    EXPECT_EQ(marked.target, Bytes("C:\\t.bmp"));
+    EXPECT_TRUE(marked.form.mark);
+    EXPECT_TRUE(marked.form.isUtf8());
+    // A mark further on is part of a value, as any other bytes are.
+    const Contents later = settings::parse("C:\\t.bmp\r\n" + mark + "5\r\n");
+    EXPECT_FALSE(later.form.mark);
+    EXPECT_EQ(later.interval, mark + "5");
+    EXPECT_EQ(settings::serialise({"t", "5", {"a"}, true}), mark + "t\r\n5\r\na\r\n");
+    EXPECT_EQ(settings::serialise({"t", "5", {"a"}, false}), "t\r\n5\r\na\r\n");
+}
+
+} // namespace

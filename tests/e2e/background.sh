@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The background copy without a toolkit: --help and --version print and end without starting a
-# copy; without a graphical session the program says so in one line and ends with status 1.
+# The background copy without a toolkit: --help, -h and --version print and end without
+# starting a copy, an unknown option is named with status 2; without a graphical session the
+# program says so in one line and ends with status 1.
 # It reaches an X server that lets in only the holders of its cookie, as a display manager's
 # does, with the cookie of the user's authority file, on this machine and over TCP; one that
 # refuses the cookie is reported in one line with the server's own words. A
@@ -24,6 +25,19 @@ for word in --help --version; do
     --version) [[ $out == "skyvane 1.0" ]] || fail "--version printed: $out" ;;
     esac
 done
+# An option of two dashes that neither program knows is named, with the way to the usage,
+# and starts nothing; one of Qt's options is left to Qt.
+for program in skyvane skyvane-qt; do
+    status=0
+    (cd "$app" && exec env -u DISPLAY -u WAYLAND_DISPLAY "./$program" --foo) >"$work/out" 2>"$work/err" || status=$?
+    [[ $status -eq 2 && ! -s $work/out ]] || fail "$program --foo ended with status $status: $(cat "$work/out")"
+    if [[ $(head -n 1 "$work/err") != "skyvane: unknown option '--foo'" ]] ||
+        ! grep -q -- "skyvane --help" "$work/err"; then
+        fail "$program --foo said: $(cat "$work/err")"
+    fi
+done
+out=$(cd "$app" && env -u DISPLAY -u WAYLAND_DISPLAY ./skyvane -h) || fail "skyvane -h ended with status $?"
+[[ $out == "Usage: skyvane "*"-h"* ]] || fail "-h printed: $out"
 # No display named, or one that no server answers: status 1 and one line, and no copy.
 for display in none :999; do
     status=0

@@ -54,14 +54,14 @@ on_failure() {
 # Starts Xvfb on a free display and exports DISPLAY; with SKYVANE_WM set (openbox, icewm or
 # fluxbox, say), starts that window manager on it too and waits until it manages the screen.
 # With SKYVANE_SCREENS=2 the display is two 1280x1024 monitors side by side, as two screens on
-# one graphics card are.
+# one graphics card are; with SKYVANE_SCREEN=WIDTHxHEIGHT it is a screen of that size, which
+# set_monitors splits as the test wants.
 start_x() {
-    local size=1280x1024
+    local size=${SKYVANE_SCREEN:-1280x1024}
     [[ ${SKYVANE_SCREENS:-1} == 2 ]] && size=2560x1024
     start_xvfb "$size"
     if [[ ${SKYVANE_SCREENS:-1} == 2 ]]; then
-        "${SET_MONITORS:?set SET_MONITORS to the built set_monitors helper}" \
-            1280x1024+0+0 1280x1024+1280+0 || fail "cannot split the X screen into two monitors"
+        set_monitors 1280x1024+0+0 1280x1024+1280+0
     fi
     export XDG_RUNTIME_DIR=$work/runtime
     mkdir -p "$XDG_RUNTIME_DIR"
@@ -81,6 +81,13 @@ start_x() {
         wait_for 30 "the window manager $SKYVANE_WM running" \
             eval 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'
     fi
+}
+
+# set_monitors WIDTHxHEIGHT+X+Y...: splits the X screen into these monitors, the first of them
+# the primary one, for the programs started from now on.
+set_monitors() {
+    "${SET_MONITORS:?set SET_MONITORS to the built set_monitors helper}" "$@" ||
+        fail "cannot split the X screen into the monitors $*"
 }
 
 # close_request WINDOW: asks the window to close, as its close box would: through the window

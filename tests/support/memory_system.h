@@ -57,6 +57,12 @@ public:
     bool isFolder(const core::Bytes& path) override { return folders.count(path) != 0; }
     core::FileResult<std::optional<core::Bytes>> drawFromFolder(const core::Bytes& folder,
                                                                 const core::Pick& pick) override;
+    // Names as Windows has them, text in a code page, unless told otherwise; what each read of
+    // the settings file told of its values, in turn.
+    bool textNames = true;
+    bool namesAreText() const override { return textNames; }
+    std::vector<bool> utf8Told;
+    void valuesAreUtf8(bool utf8) override { utf8Told.push_back(utf8); }
 
     // The content of path, or "(none)".
     core::Bytes contentOf(const core::Bytes& path) const;

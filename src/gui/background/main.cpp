@@ -27,10 +27,10 @@ int main(int argc, char* argv[])
     using namespace skyvane;
     namespace background = gui::background;
     const std::vector<core::Bytes> words(argv + 1, argv + argc);
-    if (const std::optional<core::Bytes> reply =
+    if (const std::optional<core::commandLine::Reply> reply =
             core::commandLine::reply({words.begin(), words.end()})) {
-        std::fputs(reply->c_str(), stdout);
-        return 0;
+        std::fputs(reply->text.c_str(), reply->status == 0 ? stdout : stderr);
+        return reply->status;
     }
     // The launcher's --settings and --background want the rotation going whatever settings
     // windows are open; nothing this copy starts is to take that on.

@@ -138,6 +138,29 @@ void fitColumnsAndCentre(QFileDialog& picker, QWidget* owner)
     picker.move(frame.topLeft());
 }
 
+// The text layout breaks lines only between words, and a path is one word: a long one ran past
+// the box's edge, which QMessageBox keeps within the screen, and its end was cut off. A
+// zero-width space after each separator lets the path break there, and one every few dozen
+// characters of a run that has none lets even a long name without separators wrap.
+QString breakable(const QString& text)
+{
+    constexpr int longestRun = 40;
+    constexpr QChar zeroWidthSpace(0x200B);
+    QString shown;
+    shown.reserve(text.size() + text.size() / 8);
+    int run = 0;
+    for (const QChar c : text) {
+        shown += c;
+        if (c.isSpace()) {
+            run = 0;
+        } else if (c == QLatin1Char('/') || c == QLatin1Char('\\') || ++run >= longestRun) {
+            shown += zeroWidthSpace;
+            run = 0;
+        }
+    }
+    return shown;
+}
+
 } // namespace
 
 core::Answer QtDialogs::messageBox(QWidget* owner, const QString& prompt, core::MessageStyle style,
@@ -146,10 +169,11 @@ core::Answer QtDialogs::messageBox(QWidget* owner, const QString& prompt, core::
     using core::Answer;
     QMessageBox box(owner);
     desktop::followMaximizedSize(&box, true);
+    look::followScale(&box);
     if (owner)
         desktop::dismissWhenMinimized(&box);
     box.setWindowTitle(title);
-    box.setText(prompt);
+    box.setText(breakable(prompt));
     box.setTextFormat(Qt::PlainText);
     if (style == core::MessageStyle::YesNoCancelQuestion) {
         box.setIcon(QMessageBox::Question);
@@ -164,7 +188,7 @@ core::Answer QtDialogs::messageBox(QWidget* owner, const QString& prompt, core::
     // reason can be pasted into a file manager or a report.
     QShortcut copy(QKeySequence::Copy, &box);
     QObject::connect(&copy, &QShortcut::activated, &box,
-                     [&box] { QGuiApplication::clipboard()->setText(box.text()); });
+                     [&prompt] { QGuiApplication::clipboard()->setText(prompt); });
     switch (owner ? box.exec() : showAside(box)) {
     case QMessageBox::Yes:
         return Answer::Yes;
@@ -208,6 +232,7 @@ void prepare(QFileDialog& picker, QWidget* owner, const Dialogs::Open& request,
     if (!request.fileName.isEmpty())
         picker.selectFile(request.fileName);
     fitColumnsAndCentre(picker, owner);
+    look::followScale(&picker);
 }
 
 } // namespace

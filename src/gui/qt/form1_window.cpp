@@ -1,7 +1,6 @@
 #include "gui/qt/form1_window.h"
 
 #include "core/texts.h"
-#include "core/twips.h"
 #include "gui/qt/accessible_text.h"
 #include "gui/qt/desktop/title_bar.h"
 #include "gui/qt/file_drops.h"
@@ -103,9 +102,10 @@ void Form1Window::buildControls()
     Text3 = controls->get<QLineEdit>("Text3");
     setWindowIcon(look::programIcon());
     setFixedSize(size());
+    look::followScale(this);
     desktop::followMaximizedSize(this);
-    const core::forms::Rect& drawn = core::forms::form1().at;
-    move(core::pixels(drawn.left), core::pixels(drawn.top));
+    // Opens at its drawn place on the primary monitor, whole on it.
+    look::placeBesideParent(this, core::forms::form1());
 
     List1->setModel(&entries_);
     delegate_ = new LongTextDelegate(List1);

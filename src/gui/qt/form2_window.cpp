@@ -21,6 +21,7 @@ Form2Window::Form2Window(QWidget* parent) : QDialog(parent)
     controls = std::make_unique<FormLayout>(form, this);
     setWindowTitle(toText(form.caption));
     setFixedSize(size());
+    look::followScale(this);
     desktop::followMaximizedSize(this);
     desktop::dismissWhenMinimized(this);
     look::placeBesideParent(this, form);

@@ -22,6 +22,7 @@ Form3Window::Form3Window(QWidget* parent) : QDialog(parent)
     setWindowTitle(toText(form.caption));
     // Smaller than drawn would cut the text and hide "Thanks".
     setMinimumSize(size());
+    look::followScale(this);
     desktop::dismissWhenMinimized(this);
     auto* tabs = controls->get<QTabWidget>("SSTab1");
     auto* thanks = controls->get<QPushButton>("Command1");

@@ -7,6 +7,8 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
+#include <QWindow>
 
 static void initResources()
 {
@@ -37,7 +39,80 @@ protected:
     }
 };
 
+// Keeps a window's size in device-independent pixels when it moves to a screen of another
+// scale. X11 keeps the native size of a window that is moved (by the user, through the window
+// manager), so Qt takes it for a window half as large on a screen of twice the scale, and a
+// window of fixed size shows only its top left quarter there. Windows answers WM_DPICHANGED by
+// laying the window out again at the new scale; this does the same, once the native size of
+// the move has reached Qt.
+class ScaleFollower final : public QObject {
+public:
+    explicit ScaleFollower(QWidget* window) : QObject(window), window(window) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != window)
+            return false;
+        if (event->type() == QEvent::Show && !hooked && window->windowHandle()) {
+            hooked = true;
+            ratio = window->devicePixelRatioF();
+            size = window->size();
+            connect(window->windowHandle(), &QWindow::screenChanged, this,
+                    [this] { screenChanged(); });
+        } else if (event->type() == QEvent::Resize && hooked) {
+            if (window->size() == size)
+                tries = 0;
+            else if (tries > 0)
+                QTimer::singleShot(0, this, [this] { restore(); });
+            else
+                size = window->size(); // the user's
+        }
+        return false;
+    }
+
+private:
+    void screenChanged()
+    {
+        const qreal now = window->devicePixelRatioF();
+        if (now == ratio)
+            return;
+        ratio = now;
+        // The native size may come before or after the new screen: a try now, and one when it
+        // comes; a window manager that will not have the size is not fought further.
+        tries = 2;
+        restore();
+    }
+
+    void restore()
+    {
+        if (tries == 0)
+            return;
+        --tries;
+        // The limits are given again, so that the window manager hears them in the new
+        // screen's pixels; then the size the window had.
+        const QSize least = window->minimumSize();
+        const QSize most = window->maximumSize();
+        window->setMinimumSize(0, 0);
+        window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        window->resize(size);
+        window->setMinimumSize(least);
+        window->setMaximumSize(most);
+    }
+
+    QWidget* window;
+    bool hooked = false;
+    qreal ratio = 1.0;
+    QSize size;
+    int tries = 0;
+};
+
 } // namespace
+
+void followScale(QWidget* window)
+{
+    window->installEventFilter(new ScaleFollower(window));
+}
 
 QIcon programIcon()
 {
@@ -89,6 +164,11 @@ void placeBesideParent(QWidget* dialog, const core::forms::Window& drawn)
     const QScreen* screen = ownerShown ? owner->screen() : QGuiApplication::primaryScreen();
     core::forms::Placement placement;
     placement.ownerShown = ownerShown;
+    // X11 measures from the corner of the whole screen, which is the primary monitor's only
+    // where that monitor lies at the top left; the drawn places are measured from the primary
+    // monitor's, as Windows measures them.
+    if (const QScreen* primary = QGuiApplication::primaryScreen())
+        placement.origin = {primary->geometry().left(), primary->geometry().top()};
     // The dialog's frame is not known before it is shown; the owner's is the best guess.
     QSize frame = dialog->size();
     if (ownerShown) {

@@ -25,8 +25,13 @@ void loadFonts(bool withItalic = false);
 // Moves a dialog to its place beside its parent, the settings window, by the core's rule: where
 // the settings window is at its drawn place, the dialog is at its own, and wherever the settings
 // window was moved, the dialog follows, on the settings window's screen and inside it. Without a
-// shown parent, the drawn place.
+// shown parent (the settings window itself), the drawn place from the primary monitor's top
+// left corner, whole on that monitor.
 void placeBesideParent(QWidget* dialog, const core::forms::Window& drawn);
+
+// Keeps window's size, in device-independent pixels, when it moves to a screen of another scale:
+// it is laid out again at the new scale, whole, as a Windows window is on WM_DPICHANGED.
+void followScale(QWidget* window);
 
 // Return and the keypad's Enter click a focused button of window, as Space does.
 void clickButtonsOnReturn(QWidget* window);

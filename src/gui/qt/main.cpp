@@ -92,10 +92,11 @@ int main(int argc, char* argv[])
     if (mode == "--message")
         return showMessage(count, words.data());
 
-    if (const std::optional<core::Bytes> reply =
-            core::commandLine::reply({argv + 1, argv + argc})) {
-        std::fputs(reply->c_str(), stdout);
-        return 0;
+    // The words the user gave, not those of the copy that handed this one over.
+    if (const std::optional<core::commandLine::Reply> reply =
+            core::commandLine::reply({words.begin() + 1, words.begin() + count})) {
+        std::fputs(reply->text.c_str(), reply->status == 0 ? stdout : stderr);
+        return reply->status;
     }
     // The program that hands a copy over has found the display already.
     if (!handedRegistration && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {

@@ -53,6 +53,21 @@ bool isLabel(HWND control)
     return lstrcmpiW(name, L"Static") == 0;
 }
 
+bool isFrame(HWND control)
+{
+    wchar_t name[16] = {};
+    GetClassNameW(control, name, 16);
+    return lstrcmpiW(name, L"Button") == 0 &&
+           (GetWindowLongPtrW(control, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX;
+}
+
+bool holds(const Twips& outer, const Twips& inner)
+{
+    return inner.left >= outer.left && inner.top >= outer.top &&
+           inner.left + inner.width <= outer.left + outer.width &&
+           inner.top + inner.height <= outer.top + outer.height;
+}
+
 // How a static control lays out its text.
 UINT labelFormat(HWND label)
 {
@@ -162,6 +177,8 @@ HFONT Layout::font(const DrawnFont& drawn, UINT dpi)
 
 void Layout::apply(UINT dpi)
 {
+    std::vector<RECT> places;
+    places.reserve(items_.size());
     for (const Item& item : items_) {
         HFONT made = font(item.font, dpi);
         SendMessageW(item.window, WM_SETFONT, reinterpret_cast<WPARAM>(made), FALSE);
@@ -170,7 +187,24 @@ void Layout::apply(UINT dpi)
         place.bottom = place.top + pixels(item.at.height, dpi);
         if (isLabel(item.window))
             place = labelPlace(item.window, made, place);
-        SetWindowPos(item.window, nullptr, place.left, place.top, place.right - place.left,
+        places.push_back(place);
+    }
+    // A label that needs a line more than drawn would run over the border of the frame it is
+    // drawn in: the frame grows as far as it takes to keep its border (an etched line of two
+    // pixels) and a pixel more below the label's text.
+    for (std::size_t frame = 0; frame < items_.size(); ++frame) {
+        if (!isFrame(items_[frame].window))
+            continue;
+        const Twips& outer = items_[frame].at;
+        for (std::size_t label = 0; label < items_.size(); ++label) {
+            if (!isLabel(items_[label].window) || !holds(outer, items_[label].at))
+                continue;
+            places[frame].bottom = std::max(places[frame].bottom, places[label].bottom + 3);
+        }
+    }
+    for (std::size_t at = 0; at < items_.size(); ++at) {
+        const RECT& place = places[at];
+        SetWindowPos(items_[at].window, nullptr, place.left, place.top, place.right - place.left,
                      place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
     }
     // Fonts of another dpi are no longer in use.

@@ -1,12 +1,16 @@
+#include "core/command_line.h"
 #include "core/form1.h"
+#include "core/texts.h"
 #include "gui/win32/dialog_keys.h"
 #include "gui/win32/form1_window.h"
 #include "gui/win32/form2_window.h"
 #include "gui/win32/form3_window.h"
+#include "os/win32/text.h"
 #include "os/win32/win32_system.h"
 
 #include <cwchar>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <windows.h>
@@ -38,6 +42,24 @@ bool hasArgument(const wchar_t* line, const wchar_t* word)
         at = end;
     }
     return false;
+}
+
+// The words of the command line, split where hasArgument splits them; a word the code page
+// cannot hold is no switch of ours.
+std::vector<skyvane::core::Bytes> argumentWords(const wchar_t* line)
+{
+    std::vector<skyvane::core::Bytes> words;
+    for (const wchar_t* at = line; at && *at;) {
+        while (*at == L' ' || *at == L'\t')
+            ++at;
+        const wchar_t* end = at;
+        while (*end && *end != L' ' && *end != L'\t')
+            ++end;
+        if (end != at)
+            words.push_back(skyvane::os::win32::narrowLossy(std::wstring(at, end)));
+        at = end;
+    }
+    return words;
 }
 
 // The copy that a settings copy starts where no background copy runs, settings windows or not:
@@ -72,9 +94,18 @@ void startCopy(const wchar_t* argument)
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR arguments, int)
 {
+    using namespace skyvane;
+    // Help is asked for from a console or the Run box, where nothing else would answer: the
+    // usage, and no copy started or found.
+    const std::vector<core::Bytes> words = argumentWords(arguments);
+    if (core::commandLine::asksForHelpOnWindows({words.begin(), words.end()})) {
+        MessageBoxW(nullptr, os::win32::widen(core::commandLine::windowsUsage()).c_str(),
+                    os::win32::widen(core::Bytes(core::texts::aboutTitle)).c_str(),
+                    MB_OK | MB_ICONINFORMATION);
+        return 0;
+    }
     HICON icon = LoadIconW(instance, L"SKYVANE");
 
-    using namespace skyvane;
     gui::win32::Form2Window::registerClass();
     gui::win32::Form3Window::registerClass(icon);
     os::win32::Win32System system;

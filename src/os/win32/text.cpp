@@ -4,25 +4,37 @@
 
 namespace skyvane::os::win32 {
 
+namespace {
+
+UINT valueCodePage = CP_ACP;
+
+} // namespace
+
+void valuesInUtf8(bool utf8)
+{
+    valueCodePage = utf8 ? CP_UTF8 : CP_ACP;
+}
+
 std::wstring widen(const core::Bytes& bytes)
 {
     if (bytes.empty())
         return {};
     const int size = static_cast<int>(bytes.size());
-    const int length = MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, nullptr, 0);
+    const int length = MultiByteToWideChar(valueCodePage, 0, bytes.data(), size, nullptr, 0);
     std::wstring text(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, text.data(), length);
+    MultiByteToWideChar(valueCodePage, 0, bytes.data(), size, text.data(), length);
     return text;
 }
 
 namespace {
 
-// The ANSI code page can be UTF-8 ("Use Unicode UTF-8 for worldwide language support"), for
-// which Windows takes neither WC_NO_BEST_FIT_CHARS nor a used-default flag: there a text that
-// cannot be held is one with a lone surrogate, which WC_ERR_INVALID_CHARS refuses.
+// Values in UTF-8, or an ANSI code page that is UTF-8 ("Use Unicode UTF-8 for worldwide
+// language support"): Windows takes neither WC_NO_BEST_FIT_CHARS nor a used-default flag for
+// it, and a text that cannot be held is one with a lone surrogate, which WC_ERR_INVALID_CHARS
+// refuses.
 bool ansiIsUtf8()
 {
-    return GetACP() == CP_UTF8;
+    return valueCodePage == CP_UTF8 || GetACP() == CP_UTF8;
 }
 
 // The text in the ANSI code page; nothing when a character cannot be held exactly (or the
@@ -37,11 +49,11 @@ std::optional<core::Bytes> toAnsi(const std::wstring& text, bool lossy)
     BOOL usedDefault = FALSE;
     BOOL* checkDefault = lossy || utf8 ? nullptr : &usedDefault;
     const int length =
-        WideCharToMultiByte(CP_ACP, flags, text.data(), size, nullptr, 0, nullptr, nullptr);
+        WideCharToMultiByte(valueCodePage, flags, text.data(), size, nullptr, 0, nullptr, nullptr);
     if (length <= 0)
         return std::nullopt;
     core::Bytes bytes(static_cast<std::size_t>(length), '\0');
-    if (WideCharToMultiByte(CP_ACP, flags, text.data(), size, bytes.data(), length, nullptr,
+    if (WideCharToMultiByte(valueCodePage, flags, text.data(), size, bytes.data(), length, nullptr,
                             checkDefault) != length ||
         usedDefault)
         return std::nullopt;

@@ -102,6 +102,11 @@ core::FileResult<std::optional<core::Bytes>> Win32System::drawFromFolder(const c
     return win32::drawFromFolder(folder, pick);
 }
 
+void Win32System::valuesAreUtf8(bool utf8)
+{
+    valuesInUtf8(utf8);
+}
+
 void Win32System::returnFreedMemory()
 {
     // The C run time's heap and the process heap each keep freed blocks for later.

@@ -25,6 +25,8 @@ public:
                                              const core::Bytes& content) override;
     [[nodiscard]] core::CopyStatus copyFile(const core::Bytes& source,
                                             const core::Bytes& target) override;
+    bool namesAreText() const override { return true; }
+    void valuesAreUtf8(bool utf8) override;
     void returnFreedMemory() override;
     bool isFolder(const core::Bytes& path) override;
     [[nodiscard]] core::FileResult<std::optional<core::Bytes>>

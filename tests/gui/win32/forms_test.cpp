@@ -202,6 +202,29 @@ void expectTextsWhole(const forms::Window& form, const ControlOf& controlOf)
             if (control.align == forms::Align::Centre) {
                 EXPECT_LE(text.cx + 2, core::pixels(control.at.width, dpi));
             }
+            // Its text lies within the frame that holds it, clear of the frame's border (an
+            // etched line of two pixels), and the frame within the page of its tabs.
+            const forms::Control* in = form.control(control.in);
+            if (in && in->kind == forms::Kind::Frame) {
+                RECT label{}, frame{};
+                GetWindowRect(made, &label);
+                GetWindowRect(controlOf(in->name), &frame);
+                EXPECT_GE(label.left, frame.left + 2) << "left of its frame";
+                EXPECT_LE(label.right, frame.right - 2) << "right of its frame";
+                EXPECT_LE(label.top + text.cy, frame.bottom - 2)
+                    << "its text ends " << label.top + text.cy - (frame.bottom - 2)
+                    << " px below its frame's border";
+                const forms::Control* tabs = form.control(in->in);
+                if (tabs && tabs->kind == forms::Kind::Tabs) {
+                    RECT page{};
+                    GetWindowRect(controlOf(tabs->name), &page);
+                    SendMessageW(controlOf(tabs->name), TCM_ADJUSTRECT, FALSE,
+                                 reinterpret_cast<LPARAM>(&page));
+                    EXPECT_LE(frame.bottom, page.bottom)
+                        << in->name << " ends " << frame.bottom - page.bottom
+                        << " px below the page of " << tabs->name;
+                }
+            }
         }
     }
 }
@@ -236,13 +259,16 @@ void expectAsDescribed(HWND window, const forms::Window& form, const ControlOf& 
         MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&rect), 2);
         const forms::Rect at = inWindow(form, control);
         // A centred label keeps a pixel free at each side, and a label may be taller than
-        // drawn where its text needs it (expectTextsWhole holds it to that).
+        // drawn where its text needs it (expectTextsWhole holds it to that), and so may the
+        // frame that holds it.
         const int inset =
             control.kind == forms::Kind::Label && control.align == forms::Align::Centre;
         EXPECT_EQ(rect.left, core::pixels(at.left, dpi) + inset);
         EXPECT_EQ(rect.top, core::pixels(at.top, dpi));
         EXPECT_EQ(rect.right - rect.left, core::pixels(at.width, dpi) - 2 * inset);
-        if (control.kind == forms::Kind::Label) {
+        // A frame grows with a label of its own that does (expectTextsWhole holds it within
+        // its tabs).
+        if (control.kind == forms::Kind::Label || control.kind == forms::Kind::Frame) {
             EXPECT_GE(rect.bottom - rect.top, core::pixels(at.height, dpi));
         } else {
             EXPECT_EQ(rect.bottom - rect.top, core::pixels(at.height, dpi));

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows downloads: scripts/build-windows.sh run twice gives the same bytes, the README
 # for Windows users is plain ASCII with CR LF, and the installer under Wine installs for the
-# user alone (silently, /S), makes its shortcuts and its uninstall entry, starts a background
+# user alone (silently, /S), makes its shortcuts and its uninstall entry (with its publisher and
+# pages), keeps the choice of starting at login across a reinstall, starts a background
 # copy again when a reinstall ended one, and its uninstaller ends the copies of its folder (a
 # settings copy after its save question, a copy started by the folder's short 8.3 name too)
 # and no other, keeping skyvane.ini unless asked to remove it. Judged by files, registry keys
@@ -104,6 +105,39 @@ cmp -s "$folder/README.txt" "$stage/README.txt" || fail "the installed README.tx
     fail "the uninstall entry names $(registry UninstallString)"
 [[ $(registry InstallLocation) == "$winuser\\AppData\\Local\\Programs\\Skyvane" ]] ||
     fail "the uninstall entry's folder is $(registry InstallLocation)"
+while IFS='|' read -r name value; do
+    [[ $(registry "$name") == "$value" ]] || fail "the uninstall entry's $name is '$(registry "$name")', not '$value'"
+done <<'ENTRY'
+Publisher|The Skyvane developers
+URLInfoAbout|https://github.com/skyvane/skyvane
+HelpLink|https://github.com/skyvane/skyvane/issues
+StartAtLogin|0x1
+ENTRY
+
+echo "a reinstall keeps the choice of starting at login"
+cp "$menu/StartUp/Skyvane.lnk" "$work/startup.lnk"
+# Each row: what the last install recorded (or "none", an install that recorded nothing), whether
+# its Startup shortcut is there, and whether the reinstall puts one there.
+while read -r recorded shortcut expected; do
+    if [[ $recorded == none ]]; then
+        wine reg delete "$key" /v StartAtLogin /f </dev/null >/dev/null 2>&1
+    else
+        wine reg add "$key" /v StartAtLogin /t REG_DWORD /d "$recorded" /f </dev/null >/dev/null 2>&1
+    fi
+    [[ $shortcut == yes ]] && cp "$work/startup.lnk" "$menu/StartUp/Skyvane.lnk"
+    [[ $shortcut == no ]] && rm -f "$menu/StartUp/Skyvane.lnk"
+    run_setup /S
+    case $expected in
+    yes) [[ -s $menu/StartUp/Skyvane.lnk && $(registry StartAtLogin) == 0x1 ]] ;;
+    no) [[ ! -e $menu/StartUp/Skyvane.lnk && $(registry StartAtLogin) == 0x0 ]] ;;
+    esac || fail "recorded $recorded, shortcut $shortcut: the reinstall should start at login: $expected" \
+        "(recorded now: $(registry StartAtLogin), Startup folder: $(ls "$menu/StartUp"))"
+done <<'ROWS'
+0 no no
+none no no
+none yes yes
+1 yes yes
+ROWS
 
 echo "the shortcuts"
 # The Startup folder's shortcut starts the hidden copy alone.

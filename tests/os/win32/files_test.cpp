@@ -365,4 +365,17 @@ TEST(Text, HoldsWhatTheCodePageHoldsAndRefusesTheRest)
     }
 }
 
+// Values of a settings file in UTF-8 are UTF-8 until a read of one in the code page.
+TEST(Text, ValuesInUtf8HoldEveryCharacter)
+{
+    os::win32::valuesInUtf8(true);
+    EXPECT_EQ(os::win32::widen("M\xc3\xbcnchen \xe2\x82\xac.bmp"), L"M\u00fcnchen \u20ac.bmp");
+    EXPECT_EQ(os::win32::narrow(L"\u03a9mega.bmp"), core::Bytes("\xce\xa9mega.bmp"));
+    // A lone surrogate is no character, in UTF-8 either.
+    EXPECT_EQ(os::win32::narrow(std::wstring(L"a\xd800")), std::nullopt);
+    os::win32::valuesInUtf8(false);
+    EXPECT_EQ(os::win32::narrow(L"M\u00fcnchen.bmp"), core::Bytes("M\xfcnchen.bmp"));
+    EXPECT_EQ(os::win32::narrow(L"\u03a9mega.bmp"), std::nullopt);
+}
+
 } // namespace
