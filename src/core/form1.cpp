@@ -26,7 +26,10 @@ void Form1::load()
         window.setTimerEnabled(false);
     }
     tickcount = 0;
-    reloadSettings();
+    // A target that a killed update left half rewritten is put right now rather than at the
+    // first update, minutes later, while the browser may read it.
+    if (reloadSettings() && !shown && !Sigpath.empty())
+        system.settleFile(Sigpath);
     dropWhatTheTickRereads();
 }
 

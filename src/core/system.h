@@ -81,6 +81,11 @@ public:
     // Replaces target with a byte-for-byte copy of source, by the same rule. A source that is
     // not a regular file is refused unopened. The cause says which side failed.
     [[nodiscard]] virtual CopyStatus copyFile(const Bytes& source, const Bytes& target) = 0;
+    // Puts back whole a file that a copy killed, or a power cut, left half rewritten in place,
+    // as the next replacement or read of it would; anything else is left as it is. The
+    // background copy does it for its target when it starts, so that the browser does not read
+    // a mix until the first update.
+    virtual void settleFile(const Bytes& path) { (void)path; }
 
     // True when path names a folder (through symbolic links): a list entry that stands for the
     // bitmaps in it. Anything else, a path that names nothing included, is a file entry, and

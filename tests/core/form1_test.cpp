@@ -120,6 +120,28 @@ TEST_F(Form1Rules, RoleFollowsThePreviousInstanceQuery)
     }
 }
 
+// The background copy puts right at its start a target that a killed update left half
+// rewritten; a settings copy leaves that to the updates, and an empty target names nothing.
+TEST_F(Form1Rules, TheBackgroundCopySettlesItsTargetWhenItStarts)
+{
+    const struct {
+        const char* name;
+        Role role;
+        Bytes settings;
+        std::vector<Bytes> settled;
+    } cases[] = {
+        {"background copy", Role::Background, target + "\r\n10\r\n", {target}},
+        {"settings copy", Role::Settings, target + "\r\n10\r\n", {}},
+        {"no target", Role::Background, "\r\n10\r\n", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        system.settled.clear();
+        start(c.role, c.settings);
+        EXPECT_EQ(system.settled, c.settled);
+    }
+}
+
 TEST_F(Form1Rules, FirstStartCreatesAnEmptyFileAndClearsTheDesignTarget)
 {
     for (const Role role : {Role::Background, Role::Settings}) {

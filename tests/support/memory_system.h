@@ -54,6 +54,9 @@ public:
     core::FileStatus writeFile(const core::Bytes& path, const core::Bytes& content) override;
     core::CopyStatus copyFile(const core::Bytes& source, const core::Bytes& target) override;
     void returnFreedMemory() override { ++memoryReturns; }
+    // The files settleFile was asked to put right, in turn.
+    std::vector<core::Bytes> settled;
+    void settleFile(const core::Bytes& path) override { settled.push_back(path); }
     bool isFolder(const core::Bytes& path) override { return folders.count(path) != 0; }
     core::FileResult<std::optional<core::Bytes>> drawFromFolder(const core::Bytes& folder,
                                                                 const core::Pick& pick) override;

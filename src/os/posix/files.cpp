@@ -1,6 +1,7 @@
 #include "os/posix/files.h"
 
 #include "os/posix/errors.h"
+#include "os/posix/journal.h"
 #include "os/posix/locate.h"
 #include "os/posix/reading.h"
 #include "os/posix/replace.h"
@@ -93,6 +94,15 @@ core::CopyStatus copyOver(const core::Bytes& source, const core::Bytes& target)
         return core::fail(core::CopyError{Cause::Source, source, target, error});
     }
     return core::fail(core::CopyError{Cause::Target, source, target, error});
+}
+
+void settle(const core::Bytes& path)
+{
+    core::FileResult<Source> opened = openSource(path);
+    if (!opened)
+        return;
+    if (core::FileResult<Place> located = locate(path))
+        (void)settleRewrite(located.value(), opened.value().fd.get(), false);
 }
 
 } // namespace skyvane::os::posix

@@ -22,5 +22,7 @@ namespace skyvane::os::posix {
 
 // Replaces target with a byte-for-byte copy of source by the same rule: the panorama update.
 [[nodiscard]] core::CopyStatus copyOver(const core::Bytes& source, const core::Bytes& target);
+// What a killed rewrite in place of path left is settled (see journal.h); nothing else is done.
+void settle(const core::Bytes& path);
 
 } // namespace skyvane::os::posix

@@ -94,6 +94,11 @@ core::CopyStatus PosixSystem::copyFile(const core::Bytes& source, const core::By
     return copyOver(source, target);
 }
 
+void PosixSystem::settleFile(const core::Bytes& path)
+{
+    settle(path);
+}
+
 bool PosixSystem::isFolder(const core::Bytes& path)
 {
     return posix::isFolder(path);

@@ -25,6 +25,7 @@ public:
                                              const core::Bytes& content) override;
     [[nodiscard]] core::CopyStatus copyFile(const core::Bytes& source,
                                             const core::Bytes& target) override;
+    void settleFile(const core::Bytes& path) override;
     void returnFreedMemory() override;
     bool isFolder(const core::Bytes& path) override;
     [[nodiscard]] core::FileResult<std::optional<core::Bytes>>

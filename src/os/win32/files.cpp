@@ -459,6 +459,17 @@ core::FileStatus createIfMissing(const Bytes& path)
     return {};
 }
 
+void settle(const Bytes& path)
+{
+    core::FileResult<std::wstring> named = nameOf(path);
+    if (!named)
+        return;
+    Handle file(CreateFileW(named.value().c_str(), GENERIC_READ, shareAll, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.valid() && kindOf(file.get()) == Kind::Regular)
+        finishInterruptedRewrite(file.get(), finalNameOf(file.get()), false);
+}
+
 core::FileResult<Bytes> readFile(const Bytes& path)
 {
     core::FileResult<std::wstring> named = nameOf(path);

@@ -31,6 +31,8 @@ enum class Way { New, Atomic, InPlace, Itself };
 // Replaces target with a byte-for-byte copy of source by the same rule, a piece at a time, so
 // that a panorama of any size takes a fixed amount of memory.
 [[nodiscard]] core::CopyStatus copyFile(const core::Bytes& source, const core::Bytes& target);
+// What a killed rewrite in place of path left is settled (see journal.h); nothing else is done.
+void settle(const core::Bytes& path);
 
 // The name Windows is given for a path: the whole path, with the prefix that lifts the limit
 // of MAX_PATH (\\?\ for a drive, \\?\UNC\ for a share), so that a name past 260 characters

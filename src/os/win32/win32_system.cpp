@@ -91,6 +91,11 @@ core::CopyStatus Win32System::copyFile(const core::Bytes& source, const core::By
     return win32::copyFile(source, target);
 }
 
+void Win32System::settleFile(const core::Bytes& path)
+{
+    win32::settle(path);
+}
+
 bool Win32System::isFolder(const core::Bytes& path)
 {
     return win32::isFolder(path);

@@ -23,6 +23,7 @@ public:
     [[nodiscard]] core::FileResult<core::Bytes> readFile(const core::Bytes& path) override;
     [[nodiscard]] core::FileStatus writeFile(const core::Bytes& path,
                                              const core::Bytes& content) override;
+    void settleFile(const core::Bytes& path) override;
     [[nodiscard]] core::CopyStatus copyFile(const core::Bytes& source,
                                             const core::Bytes& target) override;
     bool namesAreText() const override { return true; }

@@ -191,6 +191,36 @@ TEST(Journal, TheNextReadUndoesAMixAndLeavesEveryOtherStateAlone)
     }
 }
 
+// What the background copy does for its target when it starts: a mix a killed rewrite left is
+// put back, without a read or an update of the file.
+TEST(Journal, SettlingAFileUndoesAMixAndLeavesAWholeFileAlone)
+{
+    const Bytes old = text("old", 3000);
+    const Bytes longer = text("new", 5000);
+    test::TempDir dir;
+    const Bytes file = dir.filePath("fall_day1.bmp");
+    test::writeBytes(file, old);
+    ASSERT_EQ(::link(file.c_str(), dir.filePath("second name.bmp").c_str()), 0);
+    for (const bool mixed : {true, false}) {
+        SCOPED_TRACE(mixed ? "a mix" : "the new file whole");
+        writeInPlace(file, old);
+        {
+            core::FileResult<os::posix::Place> place = os::posix::locate(file);
+            ASSERT_TRUE(place);
+            const os::posix::Fd fd(::open(file.c_str(), O_RDWR | O_CLOEXEC));
+            ASSERT_FALSE(os::posix::lockToRewrite(fd.get(), file));
+            core::FileResult<os::posix::Journal> journal =
+                os::posix::Journal::keep(place.value(), fd.get(), os::posix::Content::of(longer));
+            ASSERT_TRUE(journal) << test::describe(journal.error());
+        }
+        const Bytes state = mixed ? longer.substr(0, 1024) + old.substr(1024) : longer;
+        writeInPlace(file, state);
+        os::posix::settle(file);
+        EXPECT_TRUE(test::readBytes(file) == (mixed ? old : longer));
+        EXPECT_EQ(journalsIn(dir.path()), Names{});
+    }
+}
+
 // The journal's place in the home: private, on a disk, and none where the home is not ours.
 TEST(Journal, KeepsItsUserFolderPrivateAndOnADisk)
 {
