@@ -26,29 +26,10 @@ namespace {
 // on skyvane.exe) the roles are as they always were.
 constexpr wchar_t settingsArgument[] = L"/settings";
 
-bool hasArgument(const wchar_t* line, const wchar_t* word)
+// The words of the command line, split at blanks.
+std::vector<std::wstring> argumentWords(const wchar_t* line)
 {
-    const std::size_t length = std::wcslen(word);
-    for (const wchar_t* at = line; at && *at;) {
-        while (*at == L' ' || *at == L'\t')
-            ++at;
-        const wchar_t* end = at;
-        while (*end && *end != L' ' && *end != L'\t')
-            ++end;
-        if (static_cast<std::size_t>(end - at) == length &&
-            CompareStringOrdinal(at, static_cast<int>(length), word, static_cast<int>(length),
-                                 TRUE) == CSTR_EQUAL)
-            return true;
-        at = end;
-    }
-    return false;
-}
-
-// The words of the command line, split where hasArgument splits them; a word the code page
-// cannot hold is no switch of ours.
-std::vector<skyvane::core::Bytes> argumentWords(const wchar_t* line)
-{
-    std::vector<skyvane::core::Bytes> words;
+    std::vector<std::wstring> words;
     for (const wchar_t* at = line; at && *at;) {
         while (*at == L' ' || *at == L'\t')
             ++at;
@@ -56,10 +37,21 @@ std::vector<skyvane::core::Bytes> argumentWords(const wchar_t* line)
         while (*end && *end != L' ' && *end != L'\t')
             ++end;
         if (end != at)
-            words.push_back(skyvane::os::win32::narrowLossy(std::wstring(at, end)));
+            words.emplace_back(at, end);
         at = end;
     }
     return words;
+}
+
+// Switches are Windows' own kind: any case.
+bool hasArgument(const std::vector<std::wstring>& words, const wchar_t* word)
+{
+    const int length = static_cast<int>(std::wcslen(word));
+    for (const std::wstring& given : words)
+        if (CompareStringOrdinal(given.c_str(), static_cast<int>(given.size()), word, length,
+                                 TRUE) == CSTR_EQUAL)
+            return true;
+    return false;
 }
 
 // The copy that a settings copy starts where no background copy runs, settings windows or not:
@@ -97,8 +89,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR arguments, int)
     using namespace skyvane;
     // Help is asked for from a console or the Run box, where nothing else would answer: the
     // usage, and no copy started or found.
-    const std::vector<core::Bytes> words = argumentWords(arguments);
-    if (core::commandLine::asksForHelpOnWindows({words.begin(), words.end()})) {
+    const std::vector<std::wstring> words = argumentWords(arguments);
+    // A word the code page cannot hold is no switch of ours.
+    std::vector<core::Bytes> narrow;
+    for (const std::wstring& word : words)
+        narrow.push_back(os::win32::narrowLossy(word));
+    if (core::commandLine::asksForHelpOnWindows({narrow.begin(), narrow.end()})) {
         MessageBoxW(nullptr, os::win32::widen(core::commandLine::windowsUsage()).c_str(),
                     os::win32::widen(core::Bytes(core::texts::aboutTitle)).c_str(),
                     MB_OK | MB_ICONINFORMATION);
@@ -109,10 +105,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR arguments, int)
     gui::win32::Form2Window::registerClass();
     gui::win32::Form3Window::registerClass(icon);
     os::win32::Win32System system;
-    if (hasArgument(arguments, backgroundArgument)) {
+    if (hasArgument(words, backgroundArgument)) {
         if (!system.takeBackgroundRole())
             return 0;
-    } else if (hasArgument(arguments, settingsArgument)) {
+    } else if (hasArgument(words, settingsArgument)) {
         // With no copy of this folder running, this copy becomes the background one, as the
         // first copy always does, and a second copy shows the settings. With only settings
         // windows left, nothing rotates: a copy of its own takes that on.

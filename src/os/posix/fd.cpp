@@ -16,37 +16,38 @@ void Fd::reset()
     fd_ = -1;
 }
 
-int writeAll(int fd, const char* data, std::size_t size)
+namespace {
+
+// put(data, size, done) writes from data on, done bytes after the first; gives what write did.
+template <class Put> int putAll(const char* data, std::size_t size, Put put)
 {
-    while (size > 0) {
-        const ssize_t put = ::write(fd, data, size);
-        if (put < 0 && errno == EINTR)
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t wrote = put(data + done, size - done, done);
+        if (wrote < 0 && errno == EINTR)
             continue;
-        if (put < 0)
+        if (wrote < 0)
             return errno;
-        if (put == 0)
+        if (wrote == 0)
             return EIO;
-        data += put;
-        size -= static_cast<std::size_t>(put);
+        done += static_cast<std::size_t>(wrote);
     }
     return 0;
 }
 
+} // namespace
+
+int writeAll(int fd, const char* data, std::size_t size)
+{
+    return putAll(data, size, [fd](const char* from, std::size_t count, std::size_t) {
+        return ::write(fd, from, count);
+    });
+}
+
 int writeAllAt(int fd, const char* data, std::size_t size, off_t at)
 {
-    while (size > 0) {
-        const ssize_t put = ::pwrite(fd, data, size, at);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put < 0)
-            return errno;
-        if (put == 0)
-            return EIO;
-        data += put;
-        at += put;
-        size -= static_cast<std::size_t>(put);
-    }
-    return 0;
+    return putAll(data, size, [fd, at](const char* from, std::size_t count, std::size_t done) {
+        return ::pwrite(fd, from, count, at + static_cast<off_t>(done));
+    });
 }
 
 int readToEnd(int fd, core::Bytes& bytes, std::int64_t limit)
