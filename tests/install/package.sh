@@ -84,7 +84,7 @@ grep -qxF 'Exec="/usr/bin/skyvane" --settings' "$root/usr/share/applications/sky
     fail "the menu entry does not open the settings window: $(grep ^Exec= "$root/usr/share/applications/skyvane.desktop")"
 grep -qxF 'Exec="/usr/bin/skyvane" --background' "$root/usr/share/skyvane/skyvane-autostart.desktop" ||
     fail "the login entry does not start the hidden copy: $(grep ^Exec= "$root/usr/share/skyvane/skyvane-autostart.desktop")"
-grep -qF '@' "$root"/usr/bin/* && fail "a command still holds an unfilled @VARIABLE@"
+grep -qE '@[A-Z_]+@' "$root"/usr/bin/* && fail "a command still holds an unfilled @VARIABLE@"
 
 # The metainfo, as AppStream's own tool reads it; its launchable is the menu entry.
 appstreamcli validate --no-net --pedantic "$root/usr/share/metainfo/io.github.skyvane.skyvane.metainfo.xml" \
