@@ -4,8 +4,9 @@
 # background copy keeps running after the window is closed: scripts/stop.sh ends it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-cmake -S . -B build
+# Only what building and running needs; scripts/test.sh brings the rest and turns the tests on.
+bash scripts/install-deps.sh build
+cmake -S . -B build -DSKYVANE_BUILD_TESTS=OFF
 cmake --build build -j"$(nproc)" --target skyvane
 
 program=$(realpath build/skyvane)

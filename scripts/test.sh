@@ -12,14 +12,15 @@ jobs=$(nproc)
 
 bash scripts/check-style.sh
 
-cmake -S . -B build -DSKYVANE_WERROR=ON -DSKYVANE_BENCH=ON
+cmake -S . -B build -DSKYVANE_WERROR=ON -DSKYVANE_BENCH=ON -DSKYVANE_BUILD_TESTS=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
-# The Debian package, built with Debian's flags, and its checks (lintian, appstreamcli, its
-# files unpacked).
+# The Debian packages, built with dpkg-buildpackage, and their checks (lintian, appstreamcli,
+# the files unpacked), built again to be compared byte for byte.
 bash scripts/build-deb.sh
 bash tests/install/package.sh dist/skyvane_1.0_amd64.deb
+bash tests/install/reproducible.sh dist/skyvane_1.0_amd64.deb
 
 cmake -S . -B build-asan -DSKYVANE_WERROR=ON -DSKYVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 cmake --build build-asan -j"$jobs"

@@ -13,13 +13,21 @@ for tool in lintian appstreamcli desktop-file-validate dpkg-parsechangelog man; 
     command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/install-deps.sh brings it)"
 done
 
-# lintian, as root too (it only reads the package).
-lintian --allow-root --fail-on error,warning "$deb" >"$work/lintian" 2>&1 ||
-    fail "lintian finds fault with the package: $(cat "$work/lintian")"
-echo "lintian: $(grep -c . "$work/lintian") tags at the normal level"
-echo "lintian at the pedantic and info levels says:"
-lintian --allow-root --pedantic --info --display-experimental "$deb" 2>&1 | grep -v '^N:' | sed 's/^/  /' || true
-
+# lintian over the whole build, the source package and both binaries, as root too (it only
+# reads them): not a tag, down to the pedantic level.
+changes=${deb%.deb}.changes
+[[ -f $changes ]] || fail "no $changes beside the package: scripts/build-deb.sh makes both"
+mapfile -t files < <(awk '/^Files:/ { on = 1; next } on && /^ / { print $NF; next } { on = 0 }' "$changes")
+for file in "${files[@]}"; do
+    [[ -f $(dirname "$changes")/$file ]] || fail "$file, which $changes names, is not beside it"
+done
+grep -qE ' skyvane-dbgsym_[^ ]+\.deb$' "$changes" || fail "the build made no skyvane-dbgsym package"
+grep -qE ' skyvane_[^ ]+\.dsc$' "$changes" || fail "the build made no source package"
+lintian --allow-root --pedantic --display-experimental --fail-on error,warning,info,pedantic \
+    "$changes" >"$work/lintian" 2>&1 || fail "lintian finds fault with the packages: $(cat "$work/lintian")"
+# Those not yet fixed, and overridden on purpose, printed to be read.
+echo "lintian: no tag at the pedantic level; experimental and overridden:"
+lintian --allow-root --pedantic --display-experimental --show-overrides "$changes" 2>&1 | sed 's/^/  /' || true
 [[ $(dpkg-deb --field "$deb" Package) == skyvane ]] || fail "the package is not named skyvane"
 [[ $(dpkg-deb --field "$deb" Section) == utils ]] || fail "the package's section is not utils"
 depends=$(dpkg-deb --field "$deb" Depends)
