@@ -15,7 +15,7 @@ manifest=$work/manifest
 
 for file in bin/skyvane bin/skyvane-autostart bin/skyvane-stop lib/skyvane/skyvane lib/skyvane/skyvane-qt \
     lib/skyvane/skyvane-copies \
-    lib/skyvane/uninstall share/applications/skyvane.desktop share/skyvane/skyvane-autostart.desktop \
+    lib/skyvane/uninstall share/applications/io.github.skyvane.skyvane.desktop share/skyvane/skyvane-autostart.desktop \
     share/icons/hicolor/scalable/apps/skyvane.svg share/man/man1/skyvane.1 share/man/man1/skyvane-stop.1 \
     share/man/man1/skyvane-autostart.1 share/metainfo/io.github.skyvane.skyvane.metainfo.xml \
     share/doc/skyvane/LICENSE share/doc/skyvane/LiberationSans-OFL.txt; do
@@ -32,11 +32,11 @@ for program in bin/skyvane bin/skyvane-autostart bin/skyvane-stop lib/skyvane/sk
 done
 [[ $(find "$prefix" -not -type d | sort) == $(sort "$manifest") ]] ||
     fail "installed files and the manifest differ: $(diff <(find "$prefix" -not -type d | sort) <(sort "$manifest"))"
-for entry in share/applications/skyvane.desktop share/skyvane/skyvane-autostart.desktop; do
+for entry in share/applications/io.github.skyvane.skyvane.desktop share/skyvane/skyvane-autostart.desktop; do
     desktop-file-validate "$prefix/$entry" || fail "$entry is not valid"
 done
 # The menu opens the settings window; the login entry starts the hidden copy only.
-grep -qxF "Exec=\"$prefix/bin/skyvane\" --settings" "$prefix/share/applications/skyvane.desktop" ||
+grep -qxF "Exec=\"$prefix/bin/skyvane\" --settings" "$prefix/share/applications/io.github.skyvane.skyvane.desktop" ||
     fail "the menu entry does not open the settings window through the launcher"
 grep -qxF "Exec=\"$prefix/bin/skyvane\" --background" "$prefix/share/skyvane/skyvane-autostart.desktop" ||
     fail "the autostart entry does not start the background copy through the launcher"

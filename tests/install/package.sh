@@ -47,9 +47,10 @@ for file in usr/bin/skyvane usr/bin/skyvane-stop usr/bin/skyvane-autostart \
     usr/lib/skyvane/skyvane usr/lib/skyvane/skyvane-copies; do
     [[ -f $root/$file && -x $root/$file ]] || fail "$file is missing or not executable"
 done
-for file in usr/share/applications/skyvane.desktop usr/share/skyvane/skyvane-autostart.desktop \
+for file in usr/share/applications/io.github.skyvane.skyvane.desktop usr/share/skyvane/skyvane-autostart.desktop \
     usr/share/metainfo/io.github.skyvane.skyvane.metainfo.xml usr/share/doc/skyvane/copyright \
-    usr/share/doc/skyvane/changelog.gz usr/share/icons/hicolor/scalable/apps/skyvane.svg \
+    usr/share/doc/skyvane/changelog.gz usr/share/doc/skyvane/README.md.gz \
+    usr/share/icons/hicolor/scalable/apps/skyvane.svg \
     usr/share/icons/hicolor/256x256/apps/skyvane.png; do
     [[ -f $root/$file ]] || fail "$file is missing"
 done
@@ -85,20 +86,27 @@ done < <(find "$root" -type f -print0)
 
 # The entries: valid, with keywords; the menu opens the settings window, the login entry
 # starts the hidden copy only.
-desktop-file-validate "$root/usr/share/applications/skyvane.desktop" || fail "the menu entry is not valid"
+menu=$root/usr/share/applications/io.github.skyvane.skyvane.desktop
+desktop-file-validate "$menu" || fail "the menu entry is not valid"
 desktop-file-validate "$root/usr/share/skyvane/skyvane-autostart.desktop" || fail "the login entry is not valid"
-grep -qE '^Keywords=.+;' "$root/usr/share/applications/skyvane.desktop" || fail "the menu entry has no Keywords"
-grep -qxF 'Exec="/usr/bin/skyvane" --settings' "$root/usr/share/applications/skyvane.desktop" ||
-    fail "the menu entry does not open the settings window: $(grep ^Exec= "$root/usr/share/applications/skyvane.desktop")"
+grep -qE '^Keywords=.+;' "$root/usr/share/applications/io.github.skyvane.skyvane.desktop" || fail "the menu entry has no Keywords"
+grep -qxF 'Exec="/usr/bin/skyvane" --settings' "$root/usr/share/applications/io.github.skyvane.skyvane.desktop" ||
+    fail "the menu entry does not open the settings window: $(grep ^Exec= "$root/usr/share/applications/io.github.skyvane.skyvane.desktop")"
 grep -qxF 'Exec="/usr/bin/skyvane" --background' "$root/usr/share/skyvane/skyvane-autostart.desktop" ||
     fail "the login entry does not start the hidden copy: $(grep ^Exec= "$root/usr/share/skyvane/skyvane-autostart.desktop")"
 grep -qF '@' "$root"/usr/bin/* && fail "a command still holds an unfilled @VARIABLE@"
+# Once the package is gone, neither entry may start a program that is not there.
+for entry in "$menu" "$root/usr/share/skyvane/skyvane-autostart.desktop"; do
+    grep -qxF 'TryExec=/usr/bin/skyvane' "$entry" || fail "$(basename "$entry") has no TryExec=/usr/bin/skyvane"
+done
+grep -qxF 'StartupWMClass=io.github.skyvane.skyvane' "$menu" || fail "the menu entry has no StartupWMClass"
+grep -qxF 'Exec="/usr/bin/skyvane-stop"' "$menu" || fail "the menu entry's Stop Skyvane does not run skyvane-stop"
 
 # The metainfo, as AppStream's own tool reads it; its launchable is the menu entry.
 appstreamcli validate --no-net --pedantic "$root/usr/share/metainfo/io.github.skyvane.skyvane.metainfo.xml" \
     >"$work/appstream" 2>&1 || fail "appstreamcli does not accept the metainfo: $(cat "$work/appstream")"
-grep -qF '<launchable type="desktop-id">skyvane.desktop</launchable>' \
-    "$root/usr/share/metainfo/io.github.skyvane.skyvane.metainfo.xml" || fail "the metainfo launches no skyvane.desktop"
+grep -qF '<launchable type="desktop-id">io.github.skyvane.skyvane.desktop</launchable>' \
+    "$root/usr/share/metainfo/io.github.skyvane.skyvane.metainfo.xml" || fail "the metainfo launches no io.github.skyvane.skyvane.desktop"
 
 # Manual pages, compressed, that man reads without a warning; each command names its version.
 for command in skyvane skyvane-stop skyvane-autostart; do
