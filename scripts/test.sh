@@ -21,6 +21,8 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 bash scripts/build-deb.sh
 bash tests/install/package.sh dist/skyvane_1.0_amd64.deb
 bash tests/install/reproducible.sh dist/skyvane_1.0_amd64.deb
+# Installed, upgraded and purged with apt in a root of its own while copies run (as root).
+bash tests/install/apt.sh dist/skyvane_1.0_amd64.deb
 
 cmake -S . -B build-asan -DSKYVANE_WERROR=ON -DSKYVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 cmake --build build-asan -j"$jobs"
