@@ -51,6 +51,8 @@ packages=(
     acl attr e2fsprogs xfsprogs btrfs-progs
     # desktop entries
     desktop-file-utils
+    # the icon's pictures rendered again from its SVG, to compare (tests/install/icons.sh)
+    librsvg2-bin icoutils
     # the Debian package: Debian's build tools, and the checks of the package, its metainfo
     # and its manual pages
     dpkg-dev lintian appstream man-db

@@ -65,7 +65,8 @@ user=tester
 chroot "$root" useradd --create-home --user-group --shell /bin/sh "$user" || fail "cannot add a user in the root"
 uid=$(chroot "$root" id -u "$user")
 # The user's runtime folder, as logind makes it at login.
-mkdir -p -m 0700 "$root/run/user/$uid"
+mkdir -p "$root/run/user"
+mkdir -m 0700 "$root/run/user/$uid"
 chroot "$root" chown "$user:$user" "/run/user/$uid"
 # as_user COMMAND... &: runs COMMAND in the root as the user, in a session's environment, as
 # the process that $! names.
