@@ -136,6 +136,8 @@ if "$prefix/lib/skyvane/uninstall" >/dev/null 2>&1; then fail "the uninstaller r
 "$prefix/bin/skyvane-stop" >/dev/null
 wait_exit "$background"
 mkdir -p "$prefix/share/icons/hicolor/16x16/apps/of-another-program" # not the install's
+# The uninstaller takes the program's folder away, and the name its copies' registry has with it.
+registry_folders+=("$(realpath "$prefix/lib/skyvane")")
 "$prefix/lib/skyvane/uninstall" >"$work/uninstalled" || fail "the uninstaller failed: $(cat "$work/uninstalled")"
 left=$(cd "$prefix" && find . -mindepth 1 | sort)
 expected=$(printf '%s\n' ./bin ./lib ./lib/skyvane ./lib/skyvane/skyvane.ini ./share ./share/applications \

@@ -6,6 +6,9 @@
 # copyright, the changelog, and one address for the project everywhere it is named.
 #   bash tests/install/package.sh dist/skyvane_1.0_amd64.deb
 source "$(dirname "$0")/../lib/base.sh"
+# lintian keeps its databases (mldbm-*) in TMPDIR, and leaves them there.
+export TMPDIR=$work/tmp
+mkdir -p "$TMPDIR"
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 deb=$(realpath "${1:?give the .deb}")
 [[ -f $deb ]] || fail "no package at $deb"
