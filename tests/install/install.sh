@@ -10,6 +10,21 @@ source "$(dirname "$0")/../lib/base.sh"
 source "$(dirname "$0")/lib.sh"
 
 prefix="$work/prefix with space's"
+# Over an install of before the menu entry took the AppStream id's name: its old entry goes,
+# another program's entry of that name stays.
+for case in ours theirs; do
+    older=$work/older-$case
+    mkdir -p "$older/share/applications"
+    exec_line="Exec=\"$older/bin/skyvane\" --settings"
+    [[ $case == ours ]] || exec_line="Exec=\"$older/bin/skyvane\" --something-else"
+    printf '[Desktop Entry]\nType=Application\nName=Skyvane\n%s\n' "$exec_line" >"$older/share/applications/skyvane.desktop"
+    install_into "$older"
+    if [[ $case == ours ]]; then
+        [[ ! -e $older/share/applications/skyvane.desktop ]] || fail "the install kept the old menu entry skyvane.desktop"
+    else
+        [[ -e $older/share/applications/skyvane.desktop ]] || fail "the install removed an entry skyvane.desktop that was not its own"
+    fi
+done
 install_into "$prefix"
 manifest=$work/manifest
 
