@@ -15,9 +15,9 @@ set_name=${1:-all}
 build=(g++ cmake make pkg-config qt6-base-dev libgl-dev libx11-dev libxcb1-dev libsm-dev)
 
 # The package's Build-Depends, as debian/control names them (first of each alternative, no
-# versions), with dpkg-buildpackage's own tools.
+# versions), with what dpkg-buildpackage takes for granted (build-essential) and its own tools.
 build_depends() {
-    echo dpkg-dev
+    echo build-essential dpkg-dev
     awk '/^Build-Depends:/ { on = 1; sub(/^Build-Depends:/, ""); print; next }
          on && /^[ \t]/ { print; next } { on = 0 }' debian/control |
         tr ',' '\n' | sed -e 's/|.*//' -e 's/[[(<].*//' -e 's/:any//' | xargs -n 1 |
