@@ -10,6 +10,6 @@ clang-format --dry-run -Werror "${sources[@]}" ||
     { echo "check-style: run clang-format -i on the files above" >&2; exit 1; }
 mapfile -t scripts < <(git ls-files '*.sh' .ci/run packaging/skyvane-copies \
     packaging/skyvane.in packaging/skyvane-stop.in packaging/skyvane-autostart.in \
-    packaging/uninstall.in)
+    packaging/uninstall.in 'debian/*.prerm' 'debian/*.postinst' 'debian/*.postrm')
 shellcheck "${scripts[@]}"
 echo "check-style: ${#sources[@]} C++ files as clang-format writes them, ${#scripts[@]} shell scripts clean"

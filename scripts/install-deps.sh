@@ -1,12 +1,35 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing Skyvane need, skipping those already
-# there. Works as root and, through sudo for apt-get alone, as a normal user. Waits while
-# another package manager (a desktop's automatic updates, say) holds the lock.
+# Installs the Debian packages that a command of Skyvane needs, skipping those already there:
+#   bash scripts/install-deps.sh build     building and running it (scripts/start.sh)
+#   bash scripts/install-deps.sh package   building the Debian package: its Build-Depends
+#                                          (scripts/build-deb.sh)
+#   bash scripts/install-deps.sh [all]     both, and everything the tests call (scripts/test.sh)
+# Works as root and, through sudo for apt-get alone, as a normal user. Waits while another
+# package manager (a desktop's automatic updates, say) holds the lock.
 set -euo pipefail
+cd "$(dirname "$0")/.."
+set_name=${1:-all}
 
+# What building the program and running it from the build folder needs, and no more: a
+# newcomer's first window should not wait for Wine and the compositors.
+build=(g++ cmake make pkg-config qt6-base-dev libgl-dev libx11-dev libxcb1-dev libsm-dev)
+
+# The package's Build-Depends, as debian/control names them (first of each alternative, no
+# versions), with what dpkg-buildpackage takes for granted (build-essential) and its own tools.
+build_depends() {
+    echo build-essential dpkg-dev
+    awk '/^Build-Depends:/ { on = 1; sub(/^Build-Depends:/, ""); print; next }
+         on && /^[ \t]/ { print; next } { on = 0 }' debian/control |
+        tr ',' '\n' | sed -e 's/|.*//' -e 's/[[(<].*//' -e 's/:any//' | xargs -n 1 |
+        # debhelper-compat is a name debhelper provides, which dpkg-query does not know.
+        sed 's/^debhelper-compat$/debhelper/'
+}
+
+# Everything scripts/test.sh calls, on top of the two sets above; add a package on a line of
+# its own, with the test that needs it.
 packages=(
-    # build
-    g++ cmake make pkg-config qt6-base-dev libgl-dev libx11-dev libxcb1-dev libgtest-dev
+    # build: the tests
+    libgtest-dev
     # style: the C++ and shell checks of scripts/check-style.sh, over the files git tracks
     clang-format shellcheck git
     # benchmarks
@@ -34,6 +57,8 @@ packages=(
     ntfs-3g exfat-fuse exfatprogs
     # desktop entries
     desktop-file-utils
+    # the icon's pictures rendered again from its SVG, to compare (tests/install/icons.sh)
+    librsvg2-bin icoutils
     # the Debian package: Debian's build tools, and the checks of the package, its metainfo
     # and its manual pages
     dpkg-dev lintian appstream man-db
@@ -42,8 +67,18 @@ packages=(
     g++-mingw-w64-x86-64-posix googletest wine wine64 fonts-wine zip nsis
 )
 
+case $set_name in
+build) wanted=("${build[@]}") ;;
+package) mapfile -t wanted < <(build_depends) ;;
+all) mapfile -t wanted < <(printf '%s\n' "${build[@]}" "${packages[@]}"; build_depends) ;;
+*)
+    echo "usage: install-deps.sh [build|package|all]" >&2
+    exit 2
+    ;;
+esac
+
 missing=()
-for package in "${packages[@]}"; do
+for package in $(printf '%s\n' "${wanted[@]}" | sort -u); do
     status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
     # A package whose triggers have not run yet is unpacked and configured: it is there.
     [[ $status == installed || $status == triggers-pending || $status == triggers-awaited ]] ||

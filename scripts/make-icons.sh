@@ -1,22 +1,25 @@
 #!/usr/bin/env bash
-# Makes every picture of the icon from the one drawn picture, packaging/skyvane.png (32 x 32,
-# 16 colours): the sizes a desktop asks for and a scalable SVG of the same pixels. The windows
-# build their icon from skyvane.png itself. Needs ImageMagick. Run it after changing
-# skyvane.png, and commit what it writes; running it again on the same picture writes the same
-# bytes (no dates or times go into the PNGs).
+# Renders every picture of the icon from the one drawn picture, packaging/icons/skyvane.svg: the
+# PNGs of the sizes a desktop asks for (packaging/icons/skyvane-SIZE.png, with transparency),
+# which the Qt windows, the menu entry and the metainfo show, and the Windows icon
+# (packaging/windows/skyvane.ico: 16, 24, 32 and 48 pixels, and 256 as PNG), which the Win32
+# windows and the installer show. Needs rsvg-convert (librsvg2-bin) and icotool (icoutils).
+# Run it after changing the SVG and commit what it writes: the builds take the pictures as
+# they are, and tests/install/icons.sh renders them again to check that they match.
+#   bash scripts/make-icons.sh [FOLDER]   (into FOLDER/icons and FOLDER/windows instead)
 set -euo pipefail
 cd "$(dirname "$0")/../packaging"
-for size in 16 22 24 48 64 128 256; do
-    convert skyvane.png -filter point -resize "${size}x${size}" \
-        -define png:exclude-chunks=date,time +set date:create +set date:modify \
-        "icons/skyvane-$size.png"
+out=${1:-.}
+mkdir -p "$out/icons" "$out/windows"
+sizes=(16 22 24 32 48 64 128 256)
+for size in "${sizes[@]}"; do
+    rsvg-convert --width "$size" --height "$size" --format png icons/skyvane.svg \
+        -o "$out/icons/skyvane-$size.png"
 done
-
-pixels=$(convert skyvane.png -depth 8 txt:- | awk 'NR > 1 {
-    split($1, at, "[,:]"); print at[1], at[2], substr($3, 2, 6) }')
-{
-    echo '<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 32 32" shape-rendering="crispEdges">'
-    echo "$pixels" | awk '{ printf "<rect x=\"%d\" y=\"%d\" width=\"1\" height=\"1\" fill=\"#%s\"/>\n", $1, $2, $3 }'
-    echo '</svg>'
-} >icons/skyvane.svg
-echo "written: packaging/icons/*"
+icotool --create --output "$out/windows/skyvane.ico" \
+    "$out/icons/skyvane-16.png" "$out/icons/skyvane-24.png" "$out/icons/skyvane-32.png" \
+    "$out/icons/skyvane-48.png" --raw "$out/icons/skyvane-256.png"
+echo "written: $out/icons/skyvane-{$(
+    IFS=,
+    echo "${sizes[*]}"
+)}.png $out/windows/skyvane.ico"

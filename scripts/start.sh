@@ -2,11 +2,14 @@
 # Installs what is missing, builds Skyvane and starts it: the hidden background copy unless one
 # already runs from the build folder, then a second copy, which shows the settings window. The
 # background copy keeps running after the window is closed: scripts/stop.sh ends it.
+#   bash scripts/start.sh [--no-start]   (--no-start: install and build only)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-cmake -S . -B build
+# Only what building and running needs; scripts/test.sh brings the rest and turns the tests on.
+bash scripts/install-deps.sh build
+cmake -S . -B build -DSKYVANE_BUILD_TESTS=OFF
 cmake --build build -j"$(nproc)" --target skyvane
+[[ ${1:-} != --no-start ]] || exit 0
 
 program=$(realpath build/skyvane)
 # A copy of an earlier build still counts: it holds the build folder's registry lock, whatever

@@ -88,6 +88,11 @@ log=$work/settings.log
 settings=$!
 started+=("$settings")
 wait_for 10 "the settings window" has_window "$settings" 'Skyvane v1.0'
+# The compositor ties the window to its menu entry by its app_id, the desktop file's name.
+app_id=$(swaymsg -s "$ipc" -t get_tree | jq -r --argjson pid "$settings" \
+    '.. | objects | select(.pid? == $pid and .name == "Skyvane v1.0") | .app_id')
+[[ $app_id == io.github.skyvane.skyvane ]] ||
+    fail "the settings window's app_id is '$app_id', not the menu entry's io.github.skyvane.skyvane"
 
 wait_for 10 "the settings copy holding off GNOME's logout" \
     grep -qE "^inhibit [0-9]+ $settings skyvane 1 " "$work/gnome.log"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The installed commands with real windows on a private X server. The menu entry opens the
-# settings window whether or not the background copy runs, and starts that copy when none does;
+# settings window whether or not the background copy runs, and starts that copy when none does,
+# and its window carries the entry's WM_CLASS; its action "Stop Skyvane" is skyvane-stop;
 # the login entry starts only the hidden copy. skyvane-stop ends the hidden copy at once and
 # asks a settings window to close: its save question comes up, waiting until an open dialog is
 # closed; a second stop, or the end of the display, ends the window without it.
@@ -33,12 +34,23 @@ stop_all() {
     for pid in $(copies); do kill_now "$pid"; done
     wait_for 10 "no copy of the install left" eval '[[ $(count_copies) -eq 0 ]]'
 }
-menu=$prefix/share/applications/skyvane.desktop
+menu=$prefix/share/applications/io.github.skyvane.skyvane.desktop
 login=$prefix/share/skyvane/skyvane-autostart.desktop
+
+# The command of the menu entry's action ACTION (the desktop's right-click menu).
+action_exec() {
+    awk -v group="[Desktop Action $2]" '/^\[/ { on = $0 == group; next }
+        on && sub(/^Exec=/, "") { print; exit }' "$1"
+}
 
 # The menu with no copy running: the background copy starts, then the settings window.
 run_entry "$menu"
 wait_window "$LAUNCHED" "$TITLE_SETTINGS"
+# The desktop ties the window to its menu entry by WM_CLASS.
+wmclass=$(sed -n 's/^StartupWMClass=//p' "$menu")
+[[ -n $wmclass ]] || fail "the menu entry has no StartupWMClass"
+seen=$(xprop -id "$WINDOW" WM_CLASS)
+[[ $seen == *" = \"$wmclass\", "* ]] || fail "the window's WM_CLASS is not the entry's $wmclass: $seen"
 [[ $(count_copies) -eq 2 ]] || fail "the menu should start the background copy and the window; $(count_copies) copies run"
 for pid in $(copies); do
     [[ $pid == "$LAUNCHED" ]] || background=$pid
@@ -130,7 +142,9 @@ run_entry "$menu"
 settings=$LAUNCHED
 wait_window "$settings" "$TITLE_SETTINGS"
 main=$WINDOW
-"$prefix/bin/skyvane-stop" >/dev/null
+# The menu entry's "Stop Skyvane" is skyvane-stop.
+[[ $(sed -n 's/^Name=//p' "$menu" | sed -n 2p) == "Stop Skyvane" ]] || fail "the menu entry's action is not named Stop Skyvane"
+(eval "exec $(action_exec "$menu" stop)") >/dev/null
 wait_window "$settings" "$TITLE_EXIT" 10
 keys "$WINDOW" Escape
 wait_no_window "$settings" "$TITLE_EXIT" 5

@@ -10,12 +10,27 @@ source "$(dirname "$0")/../lib/base.sh"
 source "$(dirname "$0")/lib.sh"
 
 prefix="$work/prefix with space's"
+# Over an install of before the menu entry took the AppStream id's name: its old entry goes,
+# another program's entry of that name stays.
+for case in ours theirs; do
+    older=$work/older-$case
+    mkdir -p "$older/share/applications"
+    exec_line="Exec=\"$older/bin/skyvane\" --settings"
+    [[ $case == ours ]] || exec_line="Exec=\"$older/bin/skyvane\" --something-else"
+    printf '[Desktop Entry]\nType=Application\nName=Skyvane\n%s\n' "$exec_line" >"$older/share/applications/skyvane.desktop"
+    install_into "$older"
+    if [[ $case == ours ]]; then
+        [[ ! -e $older/share/applications/skyvane.desktop ]] || fail "the install kept the old menu entry skyvane.desktop"
+    else
+        [[ -e $older/share/applications/skyvane.desktop ]] || fail "the install removed an entry skyvane.desktop that was not its own"
+    fi
+done
 install_into "$prefix"
 manifest=$work/manifest
 
 for file in bin/skyvane bin/skyvane-autostart bin/skyvane-stop lib/skyvane/skyvane lib/skyvane/skyvane-qt \
     lib/skyvane/skyvane-copies \
-    lib/skyvane/uninstall share/applications/skyvane.desktop share/skyvane/skyvane-autostart.desktop \
+    lib/skyvane/uninstall share/applications/io.github.skyvane.skyvane.desktop share/skyvane/skyvane-autostart.desktop \
     share/icons/hicolor/scalable/apps/skyvane.svg share/man/man1/skyvane.1 share/man/man1/skyvane-stop.1 \
     share/man/man1/skyvane-autostart.1 share/metainfo/io.github.skyvane.skyvane.metainfo.xml \
     share/doc/skyvane/LICENSE share/doc/skyvane/LiberationSans-OFL.txt; do
@@ -32,11 +47,11 @@ for program in bin/skyvane bin/skyvane-autostart bin/skyvane-stop lib/skyvane/sk
 done
 [[ $(find "$prefix" -not -type d | sort) == $(sort "$manifest") ]] ||
     fail "installed files and the manifest differ: $(diff <(find "$prefix" -not -type d | sort) <(sort "$manifest"))"
-for entry in share/applications/skyvane.desktop share/skyvane/skyvane-autostart.desktop; do
+for entry in share/applications/io.github.skyvane.skyvane.desktop share/skyvane/skyvane-autostart.desktop; do
     desktop-file-validate "$prefix/$entry" || fail "$entry is not valid"
 done
 # The menu opens the settings window; the login entry starts the hidden copy only.
-grep -qxF "Exec=\"$prefix/bin/skyvane\" --settings" "$prefix/share/applications/skyvane.desktop" ||
+grep -qxF "Exec=\"$prefix/bin/skyvane\" --settings" "$prefix/share/applications/io.github.skyvane.skyvane.desktop" ||
     fail "the menu entry does not open the settings window through the launcher"
 grep -qxF "Exec=\"$prefix/bin/skyvane\" --background" "$prefix/share/skyvane/skyvane-autostart.desktop" ||
     fail "the autostart entry does not start the background copy through the launcher"
@@ -142,6 +157,8 @@ if "$prefix/lib/skyvane/uninstall" >/dev/null 2>&1; then fail "the uninstaller r
 "$prefix/bin/skyvane-stop" >/dev/null
 wait_exit "$background"
 mkdir -p "$prefix/share/icons/hicolor/16x16/apps/of-another-program" # not the install's
+# The uninstaller takes the program's folder away, and the name its copies' registry has with it.
+registry_folders+=("$(realpath "$prefix/lib/skyvane")")
 "$prefix/lib/skyvane/uninstall" >"$work/uninstalled" || fail "the uninstaller failed: $(cat "$work/uninstalled")"
 left=$(cd "$prefix" && find . -mindepth 1 | sort)
 expected=$(printf '%s\n' ./bin ./lib ./lib/skyvane ./lib/skyvane/skyvane.ini ./share ./share/applications \

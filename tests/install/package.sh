@@ -6,6 +6,9 @@
 # copyright, the changelog, and one address for the project everywhere it is named.
 #   bash tests/install/package.sh dist/skyvane_1.0_amd64.deb
 source "$(dirname "$0")/../lib/base.sh"
+# lintian keeps its databases (mldbm-*) in TMPDIR, and leaves them there.
+export TMPDIR=$work/tmp
+mkdir -p "$TMPDIR"
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 deb=$(realpath "${1:?give the .deb}")
 [[ -f $deb ]] || fail "no package at $deb"
@@ -13,13 +16,21 @@ for tool in lintian appstreamcli desktop-file-validate dpkg-parsechangelog man; 
     command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/install-deps.sh brings it)"
 done
 
-# lintian, as root too (it only reads the package).
-lintian --allow-root --fail-on error,warning "$deb" >"$work/lintian" 2>&1 ||
-    fail "lintian finds fault with the package: $(cat "$work/lintian")"
-echo "lintian: $(grep -c . "$work/lintian") tags at the normal level"
-echo "lintian at the pedantic and info levels says:"
-lintian --allow-root --pedantic --info --display-experimental "$deb" 2>&1 | grep -v '^N:' | sed 's/^/  /' || true
-
+# lintian over the whole build, the source package and both binaries, as root too (it only
+# reads them): not a tag, down to the pedantic level.
+changes=${deb%.deb}.changes
+[[ -f $changes ]] || fail "no $changes beside the package: scripts/build-deb.sh makes both"
+mapfile -t files < <(awk '/^Files:/ { on = 1; next } on && /^ / { print $NF; next } { on = 0 }' "$changes")
+for file in "${files[@]}"; do
+    [[ -f $(dirname "$changes")/$file ]] || fail "$file, which $changes names, is not beside it"
+done
+grep -qE ' skyvane-dbgsym_[^ ]+\.deb$' "$changes" || fail "the build made no skyvane-dbgsym package"
+grep -qE ' skyvane_[^ ]+\.dsc$' "$changes" || fail "the build made no source package"
+lintian --allow-root --pedantic --display-experimental --fail-on error,warning,info,pedantic \
+    "$changes" >"$work/lintian" 2>&1 || fail "lintian finds fault with the packages: $(cat "$work/lintian")"
+# Those not yet fixed, and overridden on purpose, printed to be read.
+echo "lintian: no tag at the pedantic level; experimental and overridden:"
+lintian --allow-root --pedantic --display-experimental --show-overrides "$changes" 2>&1 | sed 's/^/  /' || true
 [[ $(dpkg-deb --field "$deb" Package) == skyvane ]] || fail "the package is not named skyvane"
 [[ $(dpkg-deb --field "$deb" Section) == utils ]] || fail "the package's section is not utils"
 depends=$(dpkg-deb --field "$deb" Depends)
@@ -39,9 +50,10 @@ for file in usr/bin/skyvane usr/bin/skyvane-stop usr/bin/skyvane-autostart \
     usr/lib/skyvane/skyvane usr/lib/skyvane/skyvane-copies; do
     [[ -f $root/$file && -x $root/$file ]] || fail "$file is missing or not executable"
 done
-for file in usr/share/applications/skyvane.desktop usr/share/skyvane/skyvane-autostart.desktop \
+for file in usr/share/applications/io.github.skyvane.skyvane.desktop usr/share/skyvane/skyvane-autostart.desktop \
     usr/share/metainfo/io.github.skyvane.skyvane.metainfo.xml usr/share/doc/skyvane/copyright \
-    usr/share/doc/skyvane/changelog.gz usr/share/icons/hicolor/scalable/apps/skyvane.svg \
+    usr/share/doc/skyvane/changelog.gz usr/share/doc/skyvane/README.md.gz \
+    usr/share/icons/hicolor/scalable/apps/skyvane.svg \
     usr/share/icons/hicolor/256x256/apps/skyvane.png; do
     [[ -f $root/$file ]] || fail "$file is missing"
 done
@@ -77,20 +89,27 @@ done < <(find "$root" -type f -print0)
 
 # The entries: valid, with keywords; the menu opens the settings window, the login entry
 # starts the hidden copy only.
-desktop-file-validate "$root/usr/share/applications/skyvane.desktop" || fail "the menu entry is not valid"
+menu=$root/usr/share/applications/io.github.skyvane.skyvane.desktop
+desktop-file-validate "$menu" || fail "the menu entry is not valid"
 desktop-file-validate "$root/usr/share/skyvane/skyvane-autostart.desktop" || fail "the login entry is not valid"
-grep -qE '^Keywords=.+;' "$root/usr/share/applications/skyvane.desktop" || fail "the menu entry has no Keywords"
-grep -qxF 'Exec="/usr/bin/skyvane" --settings' "$root/usr/share/applications/skyvane.desktop" ||
-    fail "the menu entry does not open the settings window: $(grep ^Exec= "$root/usr/share/applications/skyvane.desktop")"
+grep -qE '^Keywords=.+;' "$root/usr/share/applications/io.github.skyvane.skyvane.desktop" || fail "the menu entry has no Keywords"
+grep -qxF 'Exec="/usr/bin/skyvane" --settings' "$root/usr/share/applications/io.github.skyvane.skyvane.desktop" ||
+    fail "the menu entry does not open the settings window: $(grep ^Exec= "$root/usr/share/applications/io.github.skyvane.skyvane.desktop")"
 grep -qxF 'Exec="/usr/bin/skyvane" --background' "$root/usr/share/skyvane/skyvane-autostart.desktop" ||
     fail "the login entry does not start the hidden copy: $(grep ^Exec= "$root/usr/share/skyvane/skyvane-autostart.desktop")"
 grep -qE '@[A-Z_]+@' "$root"/usr/bin/* && fail "a command still holds an unfilled @VARIABLE@"
+# Once the package is gone, neither entry may start a program that is not there.
+for entry in "$menu" "$root/usr/share/skyvane/skyvane-autostart.desktop"; do
+    grep -qxF 'TryExec=/usr/bin/skyvane' "$entry" || fail "$(basename "$entry") has no TryExec=/usr/bin/skyvane"
+done
+grep -qxF 'StartupWMClass=io.github.skyvane.skyvane' "$menu" || fail "the menu entry has no StartupWMClass"
+grep -qxF 'Exec="/usr/bin/skyvane-stop"' "$menu" || fail "the menu entry's Stop Skyvane does not run skyvane-stop"
 
 # The metainfo, as AppStream's own tool reads it; its launchable is the menu entry.
 appstreamcli validate --no-net --pedantic "$root/usr/share/metainfo/io.github.skyvane.skyvane.metainfo.xml" \
     >"$work/appstream" 2>&1 || fail "appstreamcli does not accept the metainfo: $(cat "$work/appstream")"
-grep -qF '<launchable type="desktop-id">skyvane.desktop</launchable>' \
-    "$root/usr/share/metainfo/io.github.skyvane.skyvane.metainfo.xml" || fail "the metainfo launches no skyvane.desktop"
+grep -qF '<launchable type="desktop-id">io.github.skyvane.skyvane.desktop</launchable>' \
+    "$root/usr/share/metainfo/io.github.skyvane.skyvane.metainfo.xml" || fail "the metainfo launches no io.github.skyvane.skyvane.desktop"
 
 # Manual pages, compressed, that man reads without a warning; each command names its version.
 for command in skyvane skyvane-stop skyvane-autostart; do

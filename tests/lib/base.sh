@@ -6,6 +6,9 @@ set -euo pipefail
 work=$(mktemp -d)
 started=()
 mounts=()
+# Program folders outside the work folder, or that the test removes, whose copies' registries
+# go at the end all the same.
+registry_folders=()
 # Servers among the started processes (an X server, say), and what each leaves when it is
 # killed rather than asked to end (its socket): they are ended last, and politely.
 servers=()
@@ -56,8 +59,31 @@ stop_server() {
 }
 
 # Clients first, with SIGKILL; the servers after them.
+# The registry folders that the live processes PID... and their children hold locks in (see
+# src/os/posix/instance_registry.h): wherever the program keeps them, their open files say.
+registries_held() {
+    local pid children child fd target
+    for pid in "$@"; do
+        children=$(cat /proc/"$pid"/task/*/children 2>/dev/null || true)
+        for child in $children; do
+            registries_held "$child"
+        done
+        for fd in /proc/"$pid"/fd/*; do
+            target=$(readlink "$fd" 2>/dev/null) || continue
+            case $target in
+            */skyvane-*/copies.lock | */skyvane-*/startup.lock) dirname "$target" ;;
+            esac
+        done
+    done
+}
+
 cleanup() {
-    local pid mount folder scope
+    local pid mount folder scope root registries=() roots=()
+    mapfile -t registries < <(registries_held "${started[@]}" | sort -u)
+    # CTest's run checks that nothing named after them is left (tests/lib/clean_machine.sh).
+    if [[ -n ${SKYVANE_TEST_RECORD:-} && ${#started[@]} -gt 0 ]]; then
+        printf 'started %s\n' "${started[@]}" >>"$SKYVANE_TEST_RECORD"
+    fi
     for pid in "${started[@]}"; do
         [[ " ${servers[*]} " == *" $pid "* ]] || kill -9 "$pid" 2>/dev/null || true
     done
@@ -67,12 +93,32 @@ cleanup() {
     for pid in "${servers[@]}"; do
         stop_server "$pid"
     done
-    # The registries that copies of the test's folders made in the user's runtime folder (see
-    # src/os/posix/instance_registry.h), which is not the test's own.
-    while IFS= read -r -d '' folder; do
-        scope=skyvane-$(printf %s "$folder" | sha256sum | cut -c1-32)
-        rm -rf "/run/user/$(id -u)/$scope" "/tmp/skyvane-$(id -u)/$scope"
-    done < <(find "$(realpath "$work")" -type d -print0 2>/dev/null)
+    # The registries that copies of the test's folders made outside the test's own folder, in
+    # a user's runtime folder: those the copies still held at the end, and those of copies
+    # that had ended, by the folder's name, in every runtime folder seen and the usual ones of
+    # every user (a test may run copies as another user).
+    for folder in "${registries[@]}"; do
+        [[ $folder == "$(realpath "$work")"/* ]] || rm -rf -- "$folder"
+        roots+=("$(dirname "$folder")")
+    done
+    for root in /run/user/* /tmp/skyvane-*; do
+        if [[ -d $root && (-O $root || $(id -u) -eq 0) ]]; then roots+=("$root"); fi
+    done
+    if [[ ${#roots[@]} -gt 0 ]]; then
+        mapfile -t roots < <(printf '%s\n' "${roots[@]}" | sort -u)
+        while IFS= read -r -d '' folder; do
+            scope=skyvane-$(printf %s "$folder" | sha256sum | cut -c1-32)
+            for root in "${roots[@]}"; do
+                [[ -e $root/$scope ]] && rm -rf -- "${root:?}/$scope"
+            done
+        done < <(find "$(realpath "$work")" -type d -print0 2>/dev/null
+            printf '%s\0' "${registry_folders[@]}")
+    fi
+    # libfaketime keeps a semaphore and a shared memory segment in /dev/shm, named after the
+    # process that loaded it, which only an ordinary exit takes away.
+    for pid in "${started[@]}"; do
+        alive "$pid" || rm -f "/dev/shm/faketime_shm_$pid" "/dev/shm/sem.faketime_sem_$pid"
+    done
     for mount in "${mounts[@]}"; do
         umount -l "$mount" 2>/dev/null || true
     done
@@ -154,7 +200,11 @@ start_xvfb() {
 # services it starts on demand (the accessibility bus, say) end with it.
 start_session_bus() {
     command -v dbus-daemon >/dev/null || skip "dbus-daemon is not installed"
-    dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$work/bus" 2>"$work/bus.log" &
+    # Its socket in the work folder: the session configuration's /tmp keeps the socket of a
+    # daemon that was killed for good.
+    mkdir -p "$work/bus-socket"
+    dbus-daemon --session --nofork --nopidfile --address="unix:dir=$work/bus-socket" \
+        --print-address=3 3>"$work/bus" 2>"$work/bus.log" &
     started+=($!)
     wait_for 5 "the session bus" test -s "$work/bus"
     DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus")

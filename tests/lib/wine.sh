@@ -19,6 +19,14 @@ wine_quiet() {
     "$@" </dev/null >/dev/null 2>&1 9>&-
 }
 
+# wine_tmp PREFIX: Wine keeps its server's socket in a folder it makes in TMPDIR (wine-XXXXXX)
+# and writes that folder's name into the prefix, so every Wine command of one prefix must see
+# the same TMPDIR; beside the prefix, the folder goes with it rather than staying in /tmp.
+wine_tmp() {
+    export TMPDIR=$1.tmp
+    mkdir -p "$TMPDIR"
+}
+
 wine_stamp() {
     { wine --version; sha256sum "$wine_lib_folder/wine.sh"; } 2>/dev/null | sha256sum | cut -c1-16
 }
@@ -36,6 +44,7 @@ wine_make_template() {
         # shellcheck disable=SC2030
         export WINEPREFIX=$folder
         mkdir -p "$folder"
+        wine_tmp "$folder"
         wine_quiet wineserver -p || true
         wine_quiet wine wineboot --init
         local fonts=$folder/drive_c/windows/Fonts
@@ -80,6 +89,7 @@ REG
 wine_up() {
     # shellcheck disable=SC2031 # the template's prefix was set in a subshell, and stays there
     export WINEPREFIX=$1
+    wine_tmp "$1"
     (
         flock 9
         # -p: the server outlives a test program by a while, so the next one finds it up.

@@ -306,6 +306,13 @@ start_session_manager() {
     wait_for 10 "the XSMP session manager listening" grep -q '^SESSION_MANAGER=' "$SESSION_LOG"
     SESSION_MANAGER=$(sed -n 's/^SESSION_MANAGER=//p' "$SESSION_LOG")
     export SESSION_MANAGER
+    # libICE leaves the sockets it listens on (TRANSPORT/HOST:PATH, a comma between) when the
+    # manager is killed; as a server of the test, it is asked to end, and they go with it.
+    local path sockets=()
+    for path in $(tr ',' '\n' <<<"$SESSION_MANAGER" | sed -n 's|^[a-z]*/[^:]*:||p' | sort -u); do
+        [[ -S $path ]] && sockets+=("$path")
+    done
+    track_server "$SESSION_MANAGER_PID" "${sockets[@]}"
 }
 session_command() {
     echo "$1" >&"$session_commands"

@@ -117,8 +117,12 @@ void followScale(QWidget* window)
 QIcon programIcon()
 {
     initResources();
-    // PNG is decoded by Qt itself, without an image plugin.
-    return QIcon(QPixmap(QStringLiteral(":/icon/skyvane.png")));
+    // PNG is decoded by Qt itself, without an image plugin. Each size is drawn for itself, so
+    // a small one is not a large one scaled down into a blur.
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128})
+        icon.addFile(QStringLiteral(":/icon/skyvane-%1.png").arg(size), QSize(size, size));
+    return icon;
 }
 
 void useProgramIcon()

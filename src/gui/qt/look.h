@@ -10,7 +10,8 @@ class QWidget;
 // loaded until a window is built, so the hidden background copy never pays for it.
 namespace skyvane::gui::qt::look {
 
-// The 32 x 32, 16-colour picture of the program (packaging/skyvane.png, built in).
+// The picture of the program in several sizes (packaging/icons/skyvane-SIZE.png, rendered from
+// skyvane.svg, built in).
 QIcon programIcon();
 
 // Makes the program's icon the application's, so every window and message box shows it.

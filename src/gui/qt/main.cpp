@@ -43,6 +43,10 @@ using namespace skyvane;
 // The exit status of a message: this plus the answer's code (see gui/background/qt_program.h).
 constexpr int answeredStatus = 100;
 
+// The name of the menu entry (less .desktop) and of the AppStream component. Not const: it is
+// one of the program's arguments to Qt.
+char desktopId[] = "io.github.skyvane.skyvane";
+
 // The message as the background copy wrote it (core/message_request.h); why it is none.
 core::Result<core::messageRequest::Message, core::Bytes> readMessageRequest()
 {
@@ -87,6 +91,12 @@ int main(int argc, char* argv[])
     } else if (mode == "--message") {
         words.erase(words.begin() + 1);
     }
+    // Ties every window to the menu entry io.github.skyvane.skyvane.desktop: Wayland's app_id is
+    // the desktop file name, and X11's WM_CLASS takes its instance name from -name, which
+    // StartupWMClass matches.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(desktopId));
+    char nameOption[] = "-name";
+    words.insert(words.begin() + 1, {nameOption, desktopId});
     int count = static_cast<int>(words.size());
     words.push_back(nullptr);
     if (mode == "--message")

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
+#include <QIcon>
+#include <QImage>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
@@ -365,6 +367,26 @@ TEST(QtWindow, FixedSizeWithAMinimizeButtonAndNoMaximizeButton)
     EXPECT_FALSE(copy.window.windowIcon().isNull());
     EXPECT_EQ(copy.window.windowIcon().pixmap(32, 32).size(), QSize(32, 32));
     EXPECT_EQ(copy.text("Text3")->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
+}
+
+// Each size a desktop asks for is a picture of its own, with a rounded tile on transparency,
+// not one picture scaled.
+TEST(QtWindow, IconHasADrawnPictureForEachSizeWithTransparentCorners)
+{
+    QtDriver copy(Role::Settings);
+    const QIcon icon = copy.window.windowIcon();
+    for (const int size : {16, 24, 32, 48, 64, 128}) {
+        SCOPED_TRACE(size);
+        const QImage drawn(QStringLiteral(":/icon/skyvane-%1.png").arg(size));
+        ASSERT_EQ(drawn.size(), QSize(size, size));
+        // Compared as the screen gets them, premultiplied: the round trip back loses the
+        // colour of nearly transparent pixels.
+        const QImage shown =
+            icon.pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        EXPECT_EQ(shown, drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        EXPECT_EQ(qAlpha(shown.pixel(0, 0)), 0);
+        EXPECT_EQ(qAlpha(shown.pixel(size / 2, size / 2)), 255);
+    }
 }
 
 // Where Qt draws the title bar itself, it offers maximize even to a window of fixed size.

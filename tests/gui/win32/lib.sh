@@ -17,7 +17,7 @@ ID_COMMAND6=106 ID_COMMAND7=107 ID_COMMAND8=108 ID_TEXT1=201 ID_TEXT3=202 ID_LIS
 prefix=$work/prefix
 wine_down() {
     # Ends every Wine process of this test's own prefix, and its wineserver.
-    WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
+    WINEPREFIX=$prefix TMPDIR=$prefix.tmp wineserver -k >/dev/null 2>&1 || true
 }
 trap 'wine_down; cleanup' EXIT
 
@@ -27,6 +27,7 @@ start_wine() {
     cp -a "$WINE_TEMPLATE" "$prefix"
     start_x
     export WINEPREFIX=$prefix
+    wine_tmp "$prefix"
     [[ -z ${1:-} ]] || wine_set_dpi "$1"
     wine_up "$prefix"
 }
