@@ -38,6 +38,8 @@ packages=(
     clang libclang-rt-14-dev
     # real-window tests and screenshots
     xvfb xdotool xclip faketime x11-utils imagemagick fonts-dejavu-core
+    # Debian's Liberation Sans, which the sanitizer build and the Debian package draw in
+    fonts-liberation2
     # a real desktop: window managers, the GTK platform theme and the Adwaita styles, session
     # managers, screen readers
     openbox icewm fluxbox xterm wmctrl qt6-gtk-platformtheme adwaita-qt6 libsm-dev x11-session-utils

@@ -51,7 +51,10 @@ run_script tests/install/reproducible.sh dist/skyvane_1.0_amd64.deb
 # Installed, upgraded and purged with apt in a root of its own while copies run (as root).
 run_script tests/install/apt.sh dist/skyvane_1.0_amd64.deb
 
-cmake -S . -B build-asan -DSKYVANE_WERROR=ON -DSKYVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+# It takes Liberation Sans from Debian's fonts-liberation2, as the Debian package does, so that
+# the window tests hold those windows against their descriptions too.
+cmake -S . -B build-asan -DSKYVANE_WERROR=ON -DSKYVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug \
+    -DSKYVANE_SYSTEM_FONT_DIR=/usr/share/fonts/truetype/liberation2
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=abort_on_error=1:detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp \

@@ -38,6 +38,10 @@ names=" $(sed 's/([^)]*)//g; s/[,|]/ /g' <<<"$depends" | xargs) "
 for library in libqt6widgets6 libqt6gui6 libqt6core6 libqt6dbus6 libsm6 libice6 libc6 libstdc++6; do
     [[ $names == *" $library "* ]] || fail "Depends does not name $library, which the program links: $depends"
 done
+# The windows are drawn in Debian's own Liberation Sans, which the program loads from its folder
+# rather than carrying a copy.
+[[ $names == *" fonts-liberation2 "* ]] ||
+    fail "Depends does not name fonts-liberation2, whose faces the windows are drawn in: $depends"
 description=$(dpkg-deb --field "$deb" Description)
 [[ $(wc -l <<<"$description") -ge 5 ]] || fail "the description has no long part: $description"
 # apt would take it here: every dependency can be had (a simulation changes nothing).
@@ -63,6 +67,8 @@ for file in usr/lib/skyvane/uninstall usr/share/doc/skyvane/LICENSE \
     usr/share/doc/skyvane/LiberationSans-OFL.txt; do
     [[ ! -e $root/$file ]] || fail "$file should not be in the package"
 done
+grep -qaF /usr/share/fonts/truetype/liberation2 "$root/usr/lib/skyvane/skyvane-qt" ||
+    fail "skyvane-qt does not take its faces from fonts-liberation2"
 # Installed into /usr, each user keeps settings of their own: the install rule leaves its
 # marker beside the program.
 if grep -q 'per-user-settings' "$repo/packaging/CMakeLists.txt"; then

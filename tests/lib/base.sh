@@ -179,6 +179,9 @@ kill_now() {
 # graphical session to start at all.
 start_xvfb() {
     local displayfile=$work/display
+    # Emptied first: a test that starts a second server would otherwise read the first one's
+    # number before the new one's shell has opened the file.
+    : >"$displayfile"
     # Without -noreset the server forgets the monitors whenever its last client leaves.
     Xvfb -displayfd 3 -noreset -screen 0 "${1:-1280x1024}x24" -nolisten tcp 3>"$displayfile" \
         >/dev/null 2>&1 &

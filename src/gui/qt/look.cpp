@@ -138,8 +138,16 @@ void loadFonts(bool withItalic)
     static bool upright = false;
     static bool italic = false;
     const auto add = [](const char* face) {
+#ifdef SKYVANE_FONT_DIR
+        // The system's own copy of the same faces; loaded by name rather than left to
+        // fontconfig, so that no other font configured as "Liberation Sans" or "Arial" takes
+        // their place.
+        const QString folder = QString::fromUtf8(SKYVANE_FONT_DIR);
+#else
+        const QString folder = QStringLiteral(":/fonts");
+#endif
         QFontDatabase::addApplicationFont(
-            QStringLiteral(":/fonts/LiberationSans-%1.ttf").arg(QLatin1String(face)));
+            QStringLiteral("%1/LiberationSans-%2.ttf").arg(folder, QLatin1String(face)));
     };
     if (!upright) {
         upright = true;
