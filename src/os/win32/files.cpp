@@ -219,26 +219,6 @@ core::FileResult<std::wstring> writeBeside(const Bytes& target, const std::wstri
     return temporary;
 }
 
-// The rewrite as it was before any journal: where none can be kept, a crash may leave a mix.
-core::FileStatus rewriteUnkept(const Bytes& target, HANDLE file, std::int64_t oldSize,
-                               const Content& content)
-{
-    const std::int64_t length = sizeOf(content);
-    // Room is taken before the old bytes are touched: a full disk leaves the old file whole.
-    if (length > oldSize && !setSize(file, length)) {
-        const FileError error = lastError(target);
-        setSize(file, oldSize);
-        return core::fail(error);
-    }
-    if (!seek(file, 0))
-        return core::fail(lastError(target));
-    if (std::optional<WriteFailure> failed = writeContent(file, content))
-        return core::fail(errorOf(*failed, target, content));
-    if (!setSize(file, length) || !flush(file))
-        return core::fail(lastError(target));
-    return {};
-}
-
 core::FileStatus rewriteInPlace(const Bytes& target, const std::wstring& name,
                                 const Content& content)
 {
@@ -265,8 +245,11 @@ core::FileStatus rewriteInPlace(const Bytes& target, const std::wstring& name,
                                        [&](HANDLE out) { return writeContent(out, content); });
     if (kept.failed)
         return core::fail(errorOf(*kept.failed, target, content));
+    // Nowhere on a disk to keep the journal (or a file that may be written but not read, whose
+    // old blocks cannot be kept): a crash could leave a mix, and the user is told rather than
+    // promised a whole file.
     if (!kept.journal)
-        return rewriteUnkept(target, file.get(), size.QuadPart, content);
+        return core::fail(FileError{Problem::Unprotected, target, 0, {}, Kind::Other});
     // A failure part way leaves the journal, from which the next read finishes the rewrite.
     if (const DWORD code = kept.journal->apply(file.get()))
         return core::fail(systemError(target, code));
