@@ -20,7 +20,9 @@ start_background "$app"
 start_settings "$app"
 main=$WINDOW
 
-# Add's dialog: its folder first, then two names at once, in the order typed.
+# Add's dialog: its folder first, then two names at once. Typed in the order the dialog lists
+# them: it gives the names typed, or, once its list has highlighted them, the highlighted ones
+# in the list's order, whichever it has when Return comes (the core's tests hold the order).
 keys "$main" alt+a
 wait_window "$SETTINGS" '^Select a Panorama File$' 10
 dialog=$WINDOW
@@ -29,7 +31,7 @@ sleep 0.3
 xdotool type --delay 5 "$pictures/"
 xdotool key Return
 sleep 0.5
-xdotool type --delay 5 '"TWO.BMP" "one.bmp"'
+xdotool type --delay 5 '"one.bmp" "TWO.BMP"'
 xdotool key Return
 wait_no_window "$SETTINGS" '^Select a Panorama File$' 5
 
@@ -74,7 +76,7 @@ done
 
 press_until_exit "$SETTINGS" "$main" alt+s
 expected=$(printf '%s\r\n10\r\n' "$pictures/one.bmp"
-    printf '%s\r\n' "$pictures/first.bmp" "$pictures/TWO.BMP" "$pictures/one.bmp" \
+    printf '%s\r\n' "$pictures/first.bmp" "$pictures/one.bmp" "$pictures/TWO.BMP" \
         "$pictures/autumn" "$pictures/three 3.bmp" "$pictures/autumn")
 [[ $(cat "$app/skyvane.ini") == "$expected" ]] ||
     fail "skyvane.ini after the adds and drops: $(tr '\r' '|' <"$app/skyvane.ini")"

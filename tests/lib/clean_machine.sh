@@ -19,10 +19,15 @@ before)
     rm -rf "$SKYVANE_TEST_HOME"
     mkdir -p "$SKYVANE_TEST_HOME"
     if [[ -n $tmp ]]; then
+        # In the shared /tmp: one that is not a folder of this user's is someone else's, and
+        # nothing of it is touched.
+        if [[ -L $tmp || (-e $tmp && ! -O $tmp) ]]; then
+            echo "FAIL: $tmp is not a folder of this user's" >&2
+            exit 1
+        fi
         rm -rf "$tmp"
         # Open to every user and sticky, as /tmp is: some tests run a copy as another user.
-        mkdir -p "$tmp"
-        chmod 1777 "$tmp"
+        mkdir -m 1777 "$tmp" || exit 1
     fi
     : >"$SKYVANE_TEST_RECORD"
     exit 0
@@ -80,5 +85,7 @@ if [[ -n $tmp && -d $tmp ]]; then
 fi
 [[ $bad -eq 0 ]] || exit 1
 rm -rf "$SKYVANE_TEST_HOME" "$SKYVANE_TEST_RECORD"
+# The folder goes too, unless it keeps a failed test's picture.
 [[ -z $tmp ]] || find "$tmp" -mindepth 1 -maxdepth 1 ! -name 'skyvane-e2e-*.png' -exec rm -rf {} +
+[[ -z $tmp ]] || rmdir "$tmp" 2>/dev/null || true
 echo "clean_machine: nothing left in HOME, TMPDIR, /tmp/.X11-unix, /tmp/.ICE-unix or /dev/shm"
