@@ -28,12 +28,19 @@ done
 install_into "$prefix"
 manifest=$work/manifest
 
+# A build that carries Liberation Sans installs its licence; one that takes the system's faces
+# (SKYVANE_SYSTEM_FONT_DIR) carries nothing to license.
+font_licence=share/doc/skyvane/LiberationSans-OFL.txt
+if grep -qE '^SKYVANE_SYSTEM_FONT_DIR:[A-Z]+=.+' "$BUILD_DIR/CMakeCache.txt"; then
+    [[ ! -e $prefix/$font_licence ]] || fail "$font_licence is installed by a build that carries no font"
+    font_licence=
+fi
 for file in bin/skyvane bin/skyvane-autostart bin/skyvane-stop lib/skyvane/skyvane lib/skyvane/skyvane-qt \
     lib/skyvane/skyvane-copies \
     lib/skyvane/uninstall share/applications/io.github.skyvane.skyvane.desktop share/skyvane/skyvane-autostart.desktop \
     share/icons/hicolor/scalable/apps/skyvane.svg share/man/man1/skyvane.1 share/man/man1/skyvane-stop.1 \
     share/man/man1/skyvane-autostart.1 share/metainfo/io.github.skyvane.skyvane.metainfo.xml \
-    share/doc/skyvane/LICENSE share/doc/skyvane/LiberationSans-OFL.txt; do
+    share/doc/skyvane/LICENSE $font_licence; do
     [[ -f $prefix/$file ]] || fail "$file is not installed"
 done
 for size in 16 22 24 32 48 64 128 256; do
