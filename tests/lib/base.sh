@@ -55,10 +55,6 @@ stop_server() {
     for entry in ${server_files[$pid]:-}; do
         [[ $(file_identity "${entry%=*}") == "${entry##*=}" ]] && rm -f -- "${entry%=*}"
     done
-    # libICE names its local socket after the listening process, and may still change it (its
-    # mode) after the test noted it: one of the ended server's own name is its leftover.
-    local ice=/tmp/.ICE-unix/$pid
-    if [[ -S $ice && -O $ice ]]; then rm -f -- "$ice"; fi
     return 0
 }
 

@@ -30,6 +30,9 @@ before)
         mkdir -m 1777 "$tmp" || exit 1
     fi
     : >"$SKYVANE_TEST_RECORD"
+    # When the run began: a file named after one of its processes but older than that is an
+    # earlier run's, whose process had the same number.
+    touch "$SKYVANE_TEST_RECORD.start"
     exit 0
     ;;
 after) ;;
@@ -59,7 +62,7 @@ while read -r pid entries; do
         pid=$entries
         [[ -d /proc/$pid ]] && continue
         for file in "/dev/shm/faketime_shm_$pid" "/dev/shm/sem.faketime_sem_$pid" "/tmp/.ICE-unix/$pid"; do
-            if [[ -e $file ]]; then
+            if [[ -e $file && $file -nt $SKYVANE_TEST_RECORD.start ]]; then
                 echo "FAIL: $file of the ended process $pid is left behind" >&2
                 bad=1
             fi
@@ -84,7 +87,7 @@ if [[ -n $tmp && -d $tmp ]]; then
     fi
 fi
 [[ $bad -eq 0 ]] || exit 1
-rm -rf "$SKYVANE_TEST_HOME" "$SKYVANE_TEST_RECORD"
+rm -rf "$SKYVANE_TEST_HOME" "$SKYVANE_TEST_RECORD" "$SKYVANE_TEST_RECORD.start"
 # The folder goes too, unless it keeps a failed test's picture.
 [[ -z $tmp ]] || find "$tmp" -mindepth 1 -maxdepth 1 ! -name 'skyvane-e2e-*.png' -exec rm -rf {} +
 [[ -z $tmp ]] || rmdir "$tmp" 2>/dev/null || true
