@@ -34,9 +34,12 @@ for tool in "$logfs" "$replay" "$driver"; do
 done
 
 # In a mount namespace of its own, so that whatever is mounted vanishes with the script, and with
-# it the loop devices that the mounts made (mount -o loop clears them when unmounted).
-if [[ -z ${CRASH_PRIVATE_MOUNTS:-} ]] &&
-    unshare --mount --propagation private true 2>/dev/null; then
+# it the loop devices that the mounts made (mount -o loop clears them when unmounted). Where none
+# can be made (a chroot whose root is no mount point) the FUSE mounts and loop devices would be
+# the machine's own, and the run was seen to hang there: it is skipped.
+if [[ -z ${CRASH_PRIVATE_MOUNTS:-} ]]; then
+    unshare --mount --propagation private true 2>/dev/null ||
+        skip "needs a mount namespace of its own for its mounts"
     rm -rf "$work"
     trap - EXIT
     CRASH_PRIVATE_MOUNTS=1 exec unshare --mount --propagation private -- bash "$0" "$@"

@@ -12,12 +12,14 @@
 #include <fcntl.h>
 #include <functional>
 #include <linux/fs.h>
+#include <linux/magic.h>
 #include <pwd.h>
 #include <sched.h>
 #include <string>
 
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/statfs.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -224,7 +226,14 @@ TEST(Journal, SettlingAFileUndoesAMixAndLeavesAWholeFileAlone)
 // The journal's place in the home: private, on a disk, and none where the home is not ours.
 TEST(Journal, KeepsItsUserFolderPrivateAndOnADisk)
 {
-    test::TempDir dir;
+    // The home on a disk: TMPDIR may be a tmpfs, where no journal is kept. The build folder,
+    // where the test runs, is on one.
+    struct statfs where {};
+    if (::statfs(".", &where) != 0 || where.f_type == TMPFS_MAGIC)
+        GTEST_SKIP() << "the folder the test runs in is no disk";
+    char here[4096];
+    ASSERT_NE(::getcwd(here, sizeof here), nullptr);
+    test::TempDir dir{Bytes(here)};
     const Bytes home = dir.filePath("home");
     ASSERT_EQ(::mkdir(home.c_str(), 0755), 0);
     EXPECT_EQ(os::posix::journalFolderUnder(home, false), "") << "made by a mere look";

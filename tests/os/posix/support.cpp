@@ -26,9 +26,16 @@ extern char** environ;
 namespace skyvane::test {
 
 TempDir::TempDir()
+    : TempDir([] {
+          const char* tmp = std::getenv("TMPDIR");
+          return core::Bytes(tmp && *tmp ? tmp : "/tmp");
+      }())
 {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/skyvane-test-XXXXXX";
+}
+
+TempDir::TempDir(const core::Bytes& parent)
+{
+    std::string pattern = parent + "/skyvane-test-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr)
         ADD_FAILURE() << "cannot make a folder from " << pattern << ": " << std::strerror(errno);
     path_ = pattern;

@@ -17,6 +17,8 @@ namespace skyvane::test {
 class TempDir {
 public:
     TempDir();
+    // In parent rather than in TMPDIR.
+    explicit TempDir(const core::Bytes& parent);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
