@@ -29,41 +29,6 @@ using Names = std::vector<Bytes>;
 
 namespace {
 
-// Journals that cannot lie beside their file go to the user's home as the password database
-// names it. Root's tests get a home of their own for that, in a mount namespace of this process,
-// so that nothing lands in the machine's own home.
-class PrivateHome : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        const passwd* user = ::getpwuid(::geteuid());
-        if (::geteuid() != 0 || !user || !user->pw_dir)
-            return;
-        char pattern[] = "/var/tmp/skyvane-home-XXXXXX";
-        if (!::mkdtemp(pattern))
-            return;
-        folder_ = pattern;
-        home_ = user->pw_dir;
-        if (::unshare(CLONE_NEWNS) != 0 ||
-            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount(folder_.c_str(), home_.c_str(), nullptr, MS_BIND, nullptr) != 0)
-            home_.clear();
-    }
-    void TearDown() override
-    {
-        if (!home_.empty())
-            ::umount(home_.c_str());
-        if (!folder_.empty())
-            test::removeTree(folder_);
-    }
-
-private:
-    Bytes folder_, home_;
-};
-
-[[maybe_unused]] ::testing::Environment* const privateHome =
-    ::testing::AddGlobalTestEnvironment(new PrivateHome);
-
 Bytes userJournalFolder()
 {
     const passwd* user = ::getpwuid(::geteuid());

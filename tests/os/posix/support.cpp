@@ -13,9 +13,12 @@
 #include <ftw.h>
 #include <linux/fs.h>
 #include <poll.h>
+#include <pwd.h>
+#include <sched.h>
 #include <spawn.h>
 
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -24,6 +27,56 @@
 extern char** environ;
 
 namespace skyvane::test {
+
+namespace {
+
+// Journals that cannot lie beside their file go to the user's home as the password database
+// names it. Root's tests get a home of their own for that, in a mount namespace of this process,
+// so that nothing lands in the machine's own home.
+bool homeIsOwn = true;
+
+class PrivateHome : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        const passwd* user = ::getpwuid(::geteuid());
+        if (::geteuid() != 0 || !user || !user->pw_dir)
+            return;
+        char pattern[] = "/var/tmp/skyvane-home-XXXXXX";
+        if (!::mkdtemp(pattern)) {
+            homeIsOwn = false;
+            return;
+        }
+        folder_ = pattern;
+        home_ = user->pw_dir;
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(folder_.c_str(), home_.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+            home_.clear();
+            homeIsOwn = false;
+        }
+    }
+    void TearDown() override
+    {
+        if (!home_.empty())
+            ::umount(home_.c_str());
+        if (!folder_.empty())
+            test::removeTree(folder_);
+    }
+
+private:
+    core::Bytes folder_, home_;
+};
+
+[[maybe_unused]] ::testing::Environment* const privateHome =
+    ::testing::AddGlobalTestEnvironment(new PrivateHome);
+
+} // namespace
+
+bool homeIsTheTestsOwn()
+{
+    return homeIsOwn;
+}
 
 TempDir::TempDir()
     : TempDir([] {
@@ -386,7 +439,8 @@ FolderFlag::FolderFlag(core::Bytes folder, int flag) : folder_(std::move(folder)
 {
     const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     int flags = 0;
-    set_ = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+    // The journals of a folder that keeps every name go to the home, which must be the tests'.
+    set_ = homeIsTheTestsOwn() && fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
            (flags |= flag_, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
     if (fd >= 0)
         ::close(fd);

@@ -113,8 +113,15 @@ private:
     std::string why_;
 };
 
+// Whether the home that the password database names, where journals go that cannot lie beside
+// their file, is the tests' own: root's tests get one in a mount namespace of their process
+// (support.cpp); where none can be made (a chroot), root's real home would take the journals,
+// and every test process would share it.
+bool homeIsTheTestsOwn();
+
 // A folder's attribute flag (FS_APPEND_FL, FS_IMMUTABLE_FL) set for the object's lifetime and
-// cleared when it goes; set() is false where the file system or the user could not set it.
+// cleared when it goes; set() is false where the file system or the user could not set it, and
+// where the home is not the tests' own (such a folder's journals go there).
 class FolderFlag {
 public:
     FolderFlag(core::Bytes folder, int flag);
