@@ -78,18 +78,27 @@ trap crash_cleanup EXIT
 
 # A machine may have the devices and still refuse them (a container without the right to mount):
 # a logged loop device is tried once before anything else.
+# start_logfs DIR: the logging file system over DIR/backing, its log in DIR/log, mounted on
+# DIR/fuse; its PID in logfs_pid (and DIR/logfs.pid, for the clean-up); false where its disk
+# did not appear.
+start_logfs() {
+    local dir=$1
+    "$logfs" "$dir/backing" "$dir/log" "$dir/fuse" >"$dir/logfs.out" 2>&1 &
+    logfs_pid=$!
+    echo "$logfs_pid" >"$dir/logfs.pid"
+    for _ in $(seq 50); do
+        [[ -e $dir/fuse/disk ]] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
 probe() {
     local dir=$work/probe loop pid
     mkdir -p "$dir/fuse"
     truncate -s 1M "$dir/backing"
-    "$logfs" "$dir/backing" "$dir/log" "$dir/fuse" >"$dir/logfs.out" 2>&1 &
-    pid=$!
-    echo "$pid" >"$dir/logfs.pid"
-    for _ in $(seq 50); do
-        [[ -e $dir/fuse/disk ]] && break
-        sleep 0.1
-    done
-    [[ -e $dir/fuse/disk ]] || skip "cannot mount a FUSE file system: $(head -c 300 "$dir/logfs.out")"
+    start_logfs "$dir" || skip "cannot mount a FUSE file system: $(head -c 300 "$dir/logfs.out")"
+    pid=$logfs_pid
     loop=$(attach "$dir/fuse/disk") || skip "cannot make a loop device"
     losetup -d "$loop"
     for _ in $(seq 50); do
@@ -201,14 +210,8 @@ record() {
     local fs=$1 step=$2 dir=$work/$1-$2 loop pid inode
     mkdir -p "$dir/fuse" "$dir/mnt"
     truncate -s "$(size_of "$fs")" "$dir/backing"
-    "$logfs" "$dir/backing" "$dir/log" "$dir/fuse" >"$dir/logfs.out" 2>&1 &
-    pid=$!
-    echo "$pid" >"$dir/logfs.pid"
-    for _ in $(seq 50); do
-        [[ -e $dir/fuse/disk ]] && break
-        sleep 0.1
-    done
-    [[ -e $dir/fuse/disk ]] || { cat "$dir/logfs.out" >&2; echo "the logging file system did not start"; return 1; }
+    start_logfs "$dir" || { cat "$dir/logfs.out" >&2; echo "the logging file system did not start"; return 1; }
+    pid=$logfs_pid
     # Made on a block device, as a user's file system is; mounted with mount -o loop, whose loop
     # device goes with the mount whatever happens to the script.
     loop=$(attach "$dir/fuse/disk") || { echo "no loop device"; return 1; }
