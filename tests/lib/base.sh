@@ -115,8 +115,13 @@ cleanup() {
             printf '%s\0' "${registry_folders[@]}")
     fi
     # libfaketime keeps a semaphore and a shared memory segment in /dev/shm, named after the
-    # process that loaded it, which only an ordinary exit takes away.
+    # process that loaded it, which only an ordinary exit takes away. A process that is not the
+    # shell's child (started in a session of its own) may still be dying of its SIGKILL here.
     for pid in "${started[@]}"; do
+        for _ in $(seq 40); do
+            alive "$pid" || break
+            sleep 0.05
+        done
         alive "$pid" || rm -f "/dev/shm/faketime_shm_$pid" "/dev/shm/sem.faketime_sem_$pid"
     done
     for mount in "${mounts[@]}"; do
