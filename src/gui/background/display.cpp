@@ -2,6 +2,7 @@
 
 #include "core/command_line.h"
 #include "gui/background/library.h"
+#include "gui/background/thread.h"
 #include "os/posix/fd.h"
 
 #include <X11/Xauth.h>
@@ -44,8 +45,6 @@ constexpr int limitSeconds = 60;
 constexpr off_t largestAuthorityFile = 1 << 20;
 // What the server says where it refuses (libxcb writes it on the standard error) is short.
 constexpr std::size_t longestRefusal = 4096;
-// The connecting thread needs little of a stack: name lookup is the deepest of its calls.
-constexpr std::size_t threadStack = 256 * 1024;
 // The X11 family numbers of an authority file's entries.
 constexpr unsigned short familyInternet = 0;
 constexpr unsigned short familyInternet6 = 6;
@@ -554,14 +553,7 @@ core::Result<std::unique_ptr<DisplayConnection>, core::Bytes> DisplayConnection:
     }
 
     auto* argument = new ThreadStart{shared, environment("XDG_RUNTIME_DIR"), handedError};
-    pthread_attr_t attributes;
-    pthread_t thread;
-    ::pthread_attr_init(&attributes);
-    ::pthread_attr_setstacksize(&attributes, threadStack);
-    ::pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-    const int error = ::pthread_create(&thread, &attributes, connectingThread, argument);
-    ::pthread_attr_destroy(&attributes);
-    if (error != 0) {
+    if (const int error = startDetached(connectingThread, argument); error != 0) {
         delete argument;
         connection->restoreStandardError();
         return core::fail(

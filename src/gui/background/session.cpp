@@ -1,6 +1,7 @@
 #include "gui/background/session.h"
 
 #include "gui/background/library.h"
+#include "gui/background/thread.h"
 #include "gui/xsmp/description.h"
 #include "os/posix/fd.h"
 
@@ -22,9 +23,6 @@
 namespace skyvane::gui::background {
 
 namespace {
-
-// libSM and libICE need little of a stack; the user's name lookup is the deepest call.
-constexpr std::size_t threadStack = 256 * 1024;
 
 // libSM, and libICE below it.
 struct Sm {
@@ -158,14 +156,7 @@ SessionClient::SessionClient(EventLoop& loop, std::function<void()> die)
     if (shared->toldFd < 0 || shared->stopFd < 0)
         return; // no session management, as without a session manager
     auto* argument = new std::shared_ptr<Shared>(shared);
-    pthread_attr_t attributes;
-    pthread_t thread;
-    ::pthread_attr_init(&attributes);
-    ::pthread_attr_setstacksize(&attributes, threadStack);
-    ::pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-    const int error = ::pthread_create(&thread, &attributes, sessionThread, argument);
-    ::pthread_attr_destroy(&attributes);
-    if (error != 0) {
+    if (startDetached(sessionThread, argument) != 0) {
         delete argument;
         return;
     }
